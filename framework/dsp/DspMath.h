@@ -1,0 +1,62 @@
+#pragma once
+// Shared arithmetic of the DSP building blocks and the engines (header-only, no JUCE).
+//
+//   nembra::dsp::kDenormalGuard          1.0e-18f, added to every recursive state after its update
+//   nembra::dsp::kMaxIntegratorGain      1.50845f, upper limit of every integrator gain g
+//   nembra::dsp::integratorGain(hz, piOverFs)  min(max(hz * piOverFs, 0), 1.50845): linear map, no pre-warp
+//   nembra::dsp::tanSeries(x)            x + x^3 * 0.333333 + x^5 * 0.133333 after clamping x to 1.50845
+//   nembra::dsp::onePoleGain(g)          G = g / (g + 1)
+//   nembra::dsp::onePoleLowpass(x, G, state)  trapezoidal one-pole step, returns the low-pass output
+//   nembra::dsp::hermite(xm1, x0, x1, x2, t)  4-point Catmull-Rom from x0 (t = 0) to x1 (t = 1)
+//
+// Every formula keeps the evaluation order written here: the engines must stay bit-exact, so none of
+// them may be regrouped (framework_dsp also turns floating-point contraction off for its users).
+
+#include <algorithm>
+
+namespace nembra::dsp
+{
+inline constexpr float kDenormalGuard = 1.0e-18f;
+inline constexpr float kMaxIntegratorGain = 1.50845f;
+inline constexpr float kPi = 3.1415927f;
+inline constexpr float kTwoPi = 6.2831855f;
+
+// Integrator gain of a filter section: the plain product pi * fc / fs, limited to 0..1.50845.
+inline float integratorGain (float hz, float piOverFs) noexcept
+{
+    return std::min (std::max (hz * piOverFs, 0.0f), kMaxIntegratorGain);
+}
+
+// Cheap stand-in for tan(x) used by the one-pole filters; the literals are single precision on purpose.
+inline float tanSeries (float x) noexcept
+{
+    x = std::min (x, kMaxIntegratorGain);
+    return x + x * x * x * 0.333333f + x * x * x * x * x * 0.133333f;
+}
+
+inline float onePoleGain (float g) noexcept
+{
+    return g / (g + 1.0f);
+}
+
+// One trapezoidal one-pole step; the high-pass output is x minus the returned low-pass output.
+inline float onePoleLowpass (float x, float G, float& state) noexcept
+{
+    const float v = (x - state) * G;
+    const float low = state + v;
+    state = low + v + kDenormalGuard;
+    return low;
+}
+
+// Four-point, third-order Hermite (Catmull-Rom) between x0 (t = 0) and x1 (t = 1); xm1 lies on the
+// far side of x0, x2 on the far side of x1. The order of operations is fixed.
+inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
+{
+    const float c = (x1 - xm1) * 0.5f;
+    const float v = x0 - x1;
+    const float w = c + v;
+    const float a = w + v + (x2 - x0) * 0.5f;
+    const float b = w + a;
+    return ((a * t - b) * t + c) * t + x0;
+}
+} // namespace nembra::dsp
