@@ -35,3 +35,55 @@ endfunction()
 # Everything includes from the repository root: "framework/dsp/SvfStage.h", "products/delay/...".
 add_library(nembra_root INTERFACE)
 target_include_directories(nembra_root INTERFACE "${PROJECT_SOURCE_DIR}")
+
+# nembra_add_product(<Target> NAME <product name> CODE <4 chars> VERSION <x.y.z> CATEGORIES ...
+#                    AAX_ID <id> PROCESSOR_CLASS <class> PROCESSOR_HEADER <path> LIBS <product libs>)
+# One plug-in: the product's processor and editor live in their own static libraries (LIBS); the
+# plug-in target holds nothing but the entry point and links those and the shared JUCE library.
+# Global properties NEMBRA_VST3_BUNDLES ("<name>=<bundle dir>" items) and NEMBRA_PLUGIN_TARGETS
+# list every plug-in the build makes, for the host-level tests.
+function(nembra_add_product target)
+    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS;PROCESSOR_HEADER" "CATEGORIES;LIBS" ${ARGN})
+
+    set(formats VST3)
+    if(NEMBRA_AAX_SDK_PATH AND (APPLE OR WIN32))
+        juce_set_aax_sdk_path("${NEMBRA_AAX_SDK_PATH}")
+        list(APPEND formats AAX)
+    elseif(NEMBRA_AAX_SDK_PATH)
+        message(STATUS "${ARG_NAME}: AAX skipped: JUCE builds AAX only on Windows and macOS")
+    else()
+        message(STATUS "${ARG_NAME}: AAX skipped: no AAX SDK path given (NEMBRA_AAX_SDK_PATH)")
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_NAME}"
+        PLUGIN_NAME "${ARG_NAME}"
+        DESCRIPTION "${ARG_NAME}"
+        VERSION "${ARG_VERSION}"
+        COMPANY_NAME "${NEMBRA_COMPANY}"
+        COMPANY_WEBSITE "${NEMBRA_COMPANY_WEBSITE}"
+        COMPANY_EMAIL "${NEMBRA_COMPANY_EMAIL}"
+        BUNDLE_ID "com.${NEMBRA_COMPANY}.${target}"
+        PLUGIN_MANUFACTURER_CODE Velq
+        PLUGIN_CODE ${ARG_CODE}
+        FORMATS ${formats}
+        VST3_CATEGORIES ${ARG_CATEGORIES}
+        AAX_IDENTIFIER "${ARG_AAX_ID}"
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT TRUE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    set(PROCESSOR_CLASS "${ARG_PROCESSOR_CLASS}")
+    set(PROCESSOR_HEADER "${ARG_PROCESSOR_HEADER}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/PluginEntry.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp" @ONLY)
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp")
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} nembra_juce nembra_root)
+
+    get_target_property(bundle ${target}_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+    set_property(GLOBAL APPEND PROPERTY NEMBRA_VST3_BUNDLES "${ARG_NAME}=${bundle}")
+    set_property(GLOBAL APPEND PROPERTY NEMBRA_PLUGIN_TARGETS ${target}_VST3)
+    install(DIRECTORY "${bundle}" DESTINATION "$ENV{HOME}/.vst3" USE_SOURCE_PERMISSIONS)
+endfunction()

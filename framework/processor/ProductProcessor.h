@@ -1,0 +1,127 @@
+#pragma once
+
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/MidiLearnMap.h"
+#include "framework/processor/NksPlugin.h"
+#include "framework/processor/ParameterKit.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The shape every product processor shares: parameters built from one table, a settings file
+// with the MIDI-learn map, host state as binary XML of the state tree, the older binary stream,
+// the default preset, and the NKS opcodes. A product derives from it, holds its engine by value,
+// builds its parameters in its constructor and then calls completeConstruction().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // the NKS face's FUnknown base; see NksPlugin.h
+class ProductProcessor : public juce::AudioProcessor,
+                         public PresetManager::Processor,
+                         public juce::VSTCallbackHandler,
+                         public nks::INKS1Plugin
+{
+public:
+    struct Identity
+    {
+        const char* productName;   // also the settings file and the preset folders' name
+        const char* stateType;     // the state tree's type and the root element of its XML
+        double tailLengthSeconds;
+    };
+
+    static constexpr const char* companyName = "Velquor";
+    static constexpr int32_t legacyMagic = 0x726c7156; // "Vqlr" read as a little-endian int32
+
+    explicit ProductProcessor (const Identity& identityToUse);
+    ~ProductProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return identity.productName; }
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return identity.tailLengthSeconds; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    juce::ValueTree getState() override { return parameters.state; }
+    void setState (const juce::ValueTree& newState) override;
+    void loadFromFile (const juce::File& file) override;
+    static juce::ValueTree loadStateTreeFromFile (const juce::File& file);
+
+    // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
+    virtual void readLegacyState (juce::InputStream& input) = 0;
+
+    //==============================================================================
+    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value,
+                                                  void* ptr, float opt) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                           void* ptr, float opt) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+    intptr_t PLUGIN_API handleNksCall (int32_t index, intptr_t value, void* data, float opt) override;
+
+    //==============================================================================
+    int getMidiLearnIndex (const juce::String& parameterID) const;
+    void dispatchMidiLearn (const juce::MidiBuffer& midiMessages);
+    void refreshAllParameters();
+
+    const Identity identity;
+
+    juce::AudioProcessorValueTreeState parameters;
+    MidiLearnMap midiMap;                      // its `dirty` flag is the map's write-back mark
+    std::vector<juce::String> midiParamIDs;
+    std::vector<juce::String> midiParamLabels; // kept beside the IDs, never read
+    juce::ApplicationProperties appProperties;
+    juce::File defaultPresetFile;
+    int32_t legacyVersion = 0;
+
+    // Where a product's factory presets and default preset live: <common data>/Velquor/<product>.
+    static juce::File getProductDataFolder (const juce::String& productName);
+    static juce::File getSettingsFolder (const juce::String& productName);
+
+protected:
+    juce::RangedAudioParameter* addParameter (const juce::String& id, const juce::String& name,
+                                              const juce::String& unitLabel,
+                                              juce::NormalisableRange<float> range, float defaultValue,
+                                              ValueToText valueToText, TextToValue textToValue,
+                                              ChangeFunction change);
+    juce::RangedAudioParameter* addMetaParameter (const juce::String& id, const juce::String& name,
+                                                  const juce::String& unitLabel,
+                                                  juce::NormalisableRange<float> range, float defaultValue,
+                                                  ValueToText valueToText, TextToValue textToValue,
+                                                  ChangeFunction change);
+
+    // The last steps of construction, once the product's parameters exist.
+    void completeConstruction();
+
+    void readLegacyHeader (juce::InputStream& input);
+    // Writes a plain value into the state tree's PARAM child of that id; a missing child drops it.
+    void setParameterValueInTree (const juce::String& id, const juce::var& value);
+    juce::var getParameterValueInTree (const juce::String& id) const;
+
+private:
+    juce::RangedAudioParameter* registerParameter (std::unique_ptr<juce::AudioParameterFloat> parameter,
+                                                   const juce::String& unitLabel, ChangeFunction change);
+    void initialiseSettings();
+    void readMidiMapFromSettings();
+    void writeMidiMapToSettings();
+    void loadDefaultPreset();
+    void takeCurrentPresetFromTree();
+
+    std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
+    std::vector<ParamChangeCallback::Ptr> paramCallbacks;
+    std::atomic<int32_t> nksRefCount { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductProcessor)
+};
+#pragma GCC diagnostic pop

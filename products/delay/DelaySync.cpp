@@ -1,0 +1,69 @@
+#include "products/delay/DelaySync.h"
+
+#include <cmath>
+
+namespace DelaySync
+{
+int32_t syncDivisionTicks (int index)
+{
+    return divisions[(size_t) juce::jlimit (0, syncDivisionCount() - 1, index)].ticks;
+}
+
+int nearestSyncDivision (int ticks)
+{
+    for (int i = 0; i < syncDivisionCount(); ++i)
+    {
+        if (divisions[(size_t) i].ticks <= ticks)
+            continue;
+
+        if (i == 0)
+            return 0;
+
+        // Ties go to the lower division.
+        return divisions[(size_t) i].ticks - ticks < ticks - divisions[(size_t) i - 1].ticks ? i : i - 1;
+    }
+    return syncDivisionCount() - 1;
+}
+
+int findSyncDivision (int ticks)
+{
+    for (int i = 0; i < syncDivisionCount(); ++i)
+        if (divisions[(size_t) i].ticks == ticks)
+            return i;
+    return fallbackDivision;
+}
+
+juce::String syncDivisionText (float value, int)
+{
+    const auto index = juce::jlimit (0, syncDivisionCount() - 1, (int) value);
+    return "[" + juce::String ((long long) std::round (value)) + "] " + divisions[(size_t) index].name;
+}
+
+juce::String delayTypeName (float value, int)
+{
+    static constexpr const char* names[] = { "Tape Delay", "BBD 1024", "BBD 2048", "BBD 4096",
+                                             "BBD 8192",   "BBD 16384", "BBD 32768" };
+    const auto rounded = (long) std::round (value);
+    return rounded >= 0 && rounded < 7 ? names[rounded] : "err";
+}
+
+RoutingGains pingPongGains (float pingPong)
+{
+    const float p = std::max (pingPong, 0.0f);
+    const float q = std::max (-pingPong, 0.0f);
+    const float h = std::abs (pingPong) * 0.5f;
+    return { (1.0f - p) * h, (1.0f - h) * (1.0f - p), (1.0f - h) * (1.0f - q), (1.0f - q) * h };
+}
+
+float divisionToMs (int index, float bpm)
+{
+    // 2.5 / bpm is one tick in seconds (a quarter note is 60 / bpm).
+    return (2.5f / bpm) * (float) syncDivisionTicks (index) * 1000.0f;
+}
+
+int msToDivision (float ms, float bpm)
+{
+    const auto ticks = (float) ((double) ms * 0.001 / (2.5 / (double) bpm));
+    return nearestSyncDivision ((int) ticks);
+}
+} // namespace DelaySync

@@ -1,0 +1,124 @@
+#include "products/delay/NembraDelayAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr ProductProcessor::Identity delayIdentity { "Nembra Delay", "DelayParams", 86400.0 };
+
+juce::NormalisableRange<float> linear (float start, float end, float interval)
+{
+    return { start, end, interval };
+}
+
+template <typename Value>
+void relaxedStore (std::atomic<Value>& field, Value value)
+{
+    field.store (value, std::memory_order_relaxed);
+}
+} // namespace
+
+NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delayIdentity)
+{
+    using namespace DelaySync;
+
+    addParameter ("Time", "Time", "ms", rootSkewedRange (10.0f, 4000.0f, 2.0f, true), 500.0f,
+                  intValueToText, {}, [this] (float v) { relaxedStore (engine.timeMs, v); });
+    addParameter ("SyncTIME", "SyncTime", " ", linear (0.0f, (float) (syncDivisionCount() - 1), 1.0f),
+                  (float) defaultDivision, syncDivisionText, {},
+                  [this] (float v) { relaxedStore (engine.syncTicks, (float) syncDivisionTicks ((int) v)); });
+    addParameter ("Feedback", "Feedback", "%", linear (0.0f, 127.0f, 1.0f), 56.0f, {}, {},
+                  [this] (float v) { relaxedStore (engine.feedback, v * 0.01f); });
+    addParameter ("Tone", "Tone", " ", linear (0.0f, 127.0f, 1.0f), 64.0f, {}, {},
+                  [this] (float v) { engine.setTone (v); });
+    addParameter ("Spin", "Spin", "%", linear (0.0f, 100.0f, 1.0f), 0.0f, {}, {},
+                  [this] (float v)
+                  {
+                      const float x = v * 0.01f;
+                      relaxedStore (engine.lfoIncrement, x * engine.lfoBaseIncrement.load (std::memory_order_relaxed));
+                      relaxedStore (engine.spinDepth, x * 0.0025f);
+                  });
+    addParameter ("Mix", "Mix", "%", linear (0.0f, 100.0f, 1.0f), 50.0f, {}, {},
+                  [this] (float v) { relaxedStore (engine.mix, v * 0.01f); });
+    addMetaParameter ("Sync", "Sync", " ", linear (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
+                      [this] (float v)
+                      {
+                          relaxedStore (engine.syncOn, v != 0.0f);
+                          relaxedStore (syncEnabled, v >= 0.5f);
+                      });
+    addParameter ("Bypass", "Effect", " ", linear (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
+                  [this] (float v) { relaxedStore (engine.bypassed, v == 0.0f); });
+    addParameter ("TapeMode", "Delay Type", " ", linear (0.0f, 6.0f, 1.0f), 0.0f, delayTypeName, {},
+                  [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
+    addParameter ("PingPong", "PingPong", " ", linear (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
+                  [this] (float v)
+                  {
+                      const auto gains = pingPongGains (v);
+                      relaxedStore (engine.gainLL, gains.gainLL);
+                      relaxedStore (engine.gainLR, gains.gainLR);
+                      relaxedStore (engine.gainRL, gains.gainRL);
+                      relaxedStore (engine.gainRR, gains.gainRR);
+                  });
+
+    completeConstruction();
+}
+
+NembraDelayAudioProcessor::~NembraDelayAudioProcessor() = default;
+
+void NembraDelayAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.numInputChannels = getTotalNumInputChannels();
+    engine.prepare (sampleRate);
+    refreshAllParameters();
+}
+
+void NembraDelayAudioProcessor::takeTempoFromHost()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    if (const auto position = playHead->getPosition())
+        if (const auto bpm = position->getBpm())
+            if (*bpm != 0.0)
+                hostBpm.store ((float) *bpm, std::memory_order_relaxed);
+}
+
+void NembraDelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    takeTempoFromHost();
+    relaxedStore (engine.bpm, std::max (1.0f, hostBpm.load (std::memory_order_relaxed)));
+    engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+    dispatchMidiLearn (midiMessages);
+}
+
+juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void NembraDelayAudioProcessor::syncToTime()
+{
+    const auto index = (int) (float) getParameterValueInTree ("SyncTIME");
+    setParameterValueInTree ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
+}
+
+void NembraDelayAudioProcessor::timeToSync()
+{
+    const auto time = (float) getParameterValueInTree ("Time");
+    setParameterValueInTree ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
+}
+
+void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)
+{
+    readLegacyHeader (input);
+
+    const float time = input.readFloat();
+    setParameterValueInTree ("Time", (double) time);
+    setParameterValueInTree ("SyncTIME", DelaySync::findSyncDivision ((int) time));
+
+    for (const auto* id : { "Feedback", "Tone", "Spin", "Mix", "Sync", "Bypass", "TapeMode", "PingPong" })
+        setParameterValueInTree (id, (double) input.readFloat());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "framework/processor/ProductProcessor.h"
+#include "products/delay/DelaySync.h"
+#include "products/delay/engine/DelayEngine.h"
+
+class NembraDelayAudioProcessor : public ProductProcessor
+{
+public:
+    NembraDelayAudioProcessor();
+    ~NembraDelayAudioProcessor() override;
+
+    using juce::AudioProcessor::processBlock;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void readLegacyState (juce::InputStream& input) override;
+
+    // The time control follows the tempo grid, or the grid follows the time (editor, message thread).
+    void syncToTime();
+    void timeToSync();
+
+    // The last non-zero tempo the host reported (read by the editor's thread too).
+    float getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+
+    std::atomic<bool> syncEnabled { false };
+    std::atomic<float> hostBpm { 120.0f };
+    DelayEngine engine;
+
+private:
+    void takeTempoFromHost();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraDelayAudioProcessor)
+};
