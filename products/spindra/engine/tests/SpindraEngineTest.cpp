@@ -1,0 +1,494 @@
+#include "products/spindra/engine/SpindraEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <memory>
+
+#include "products/spindra/engine/tests/SignalTools.h"
+
+using namespace signal_tools;
+
+namespace
+{
+constexpr double kFs = 48000.0;
+constexpr int kOff = 0, kChorus = 1, kEnsemble = 2, kTremolo = 3;
+
+struct Settings
+{
+    float depth = 1.0f;
+    float rate = 1.0f;
+    float mode = (float) kEnsemble;
+    float mix = 1.0f;
+    float stereo = 1.0f;
+};
+
+void apply (SpindraEngine& engine, const Settings& s)
+{
+    engine.params.depth.exchange (s.depth);
+    engine.params.rate.exchange (s.rate);
+    engine.params.mode.exchange (s.mode);
+    engine.params.mix.exchange (s.mix);
+    engine.params.stereo.exchange (s.stereo);
+    engine.params.bypassed.exchange (false);
+}
+
+// A prepared engine holding the settings, as after the processor's prepareToPlay.
+std::unique_ptr<SpindraEngine> makeEngine (const Settings& s, double fs = kFs)
+{
+    auto engine = std::make_unique<SpindraEngine>();
+    apply (*engine, s);
+    engine->prepare (fs);
+    return engine;
+}
+
+Buffer stereoNoise (int n, float amplitude = 0.5f)
+{
+    return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
+}
+
+// The wet path with every delay at zero: cross-mix, two band limits per side, output gain.
+struct ZeroDelayReference
+{
+    BandLimitFilter l1, l2, r1, r2;
+
+    explicit ZeroDelayReference (float fs)
+    {
+        for (auto* f : { &l1, &l2, &r1, &r2 })
+            f->prepare (fs);
+    }
+
+    // centreAmount blends the mid signal in; returns the outputs at Mix 100 %.
+    void run (const Buffer& in, Buffer& out, float stereo, float centreAmount, float gain)
+    {
+        const float hi = (1.0f + stereo) * 0.5f;
+        const float lo = (1.0f - stereo) * 0.5f;
+        out = in;
+        for (size_t i = 0; i < in[0].size(); ++i)
+        {
+            const float a = in[0][i], b = in[1][i];
+            const float mid = (a + b) * 0.5f;
+            const float lc = a + (mid - a) * centreAmount;
+            const float rc = b + (mid - b) * centreAmount;
+            const float wetL = l2.tick (l1.tick (hi * lc + lo * rc));
+            const float wetR = r2.tick (r1.tick (lo * lc + hi * rc));
+            out[0][i] = (wetL * gain - a) * 1.0f + a;
+            out[1][i] = (wetR * gain - b) * 1.0f + b;
+        }
+    }
+};
+
+std::vector<float> lfoTrace (SpindraEngine& engine, int n)
+{
+    std::vector<float> trace ((size_t) n);
+    float left = 0.0f, right = 0.0f;
+    float* channels[] = { &left, &right };
+    for (auto& v : trace)
+    {
+        engine.process (channels, 2, 1);
+        v = engine.params.lfoDisplay.load();
+    }
+    return trace;
+}
+
+double shape (double phase)
+{
+    phase -= std::floor (phase + 0.5); // into -0.5..0.5
+    return (4.0 - 8.0 * std::abs (phase)) * phase + 0.5;
+}
+} // namespace
+
+// With Rate 0 the LFOs stand still and the engine is a fixed multi-tap delay: its response to a tone,
+// relative to the zero-delay band-limited path, shows every line's delay, the centre blend and the gain.
+TEST (SpindraEngine, ModeTableGivesTheDelaysBlendAndGainOfEachMode)
+{
+    struct Case
+    {
+        const char* name;
+        float mode;
+        float depth;
+        int runInSamples; // slow LFO run at Rate 100 % before it is frozen
+        double leftMs, centreMs, rightMs;
+        double centreAmount;
+        double gain;
+    };
+    // LFO phase 0 puts the three taps at S = 0.5, 0.9444 and 0.2222 (left, right, centre).
+    const Case cases[] = {
+        { "OFF", 0.0f, 1.0f, 0, 0.0, 0.0, 0.0, 0.0, 0.8414 },
+        { "0.4 rounds to OFF", 0.4f, 1.0f, 0, 0.0, 0.0, 0.0, 0.0, 0.8414 },
+        { "CHORUS", 1.0f, 1.0f, 0, 0.6205, 1.5167778, 1.1720556, 0.5, 1.0 },
+        { "1.4 rounds to CHORUS", 1.4f, 1.0f, 0, 0.6205, 1.5167778, 1.1720556, 0.5, 1.0 },
+        { "CHORUS at Depth 200 %", 1.0f, 2.0f, 0, 1.241, 3.0335556, 2.3441111, 0.5, 1.0 },
+        { "CHORUS a quarter slow cycle on", 1.0f, 1.0f, 15190, 1.241, 1.3099444, 0.2757778, 0.5, 1.0 },
+        { "ENSEMBLE", 2.0f, 1.0f, 0, 0.85, 0.3777778, 1.6055556, 0.5, 1.0 },
+        { "ENSEMBLE at Depth 50 %", 2.0f, 0.5f, 0, 0.425, 0.1888889, 0.8027778, 0.5, 1.0 },
+        { "TREMOLO", 3.0f, 1.0f, 0, 0.2295, 0.102, 0.4335, 0.0, 1.0 },
+        { "2.5 rounds to TREMOLO", 2.5f, 1.0f, 0, 0.2295, 0.102, 0.4335, 0.0, 1.0 },
+    };
+
+    constexpr int n = 24000, begin = 12000; // half a second to settle the filters, then 250 ms measured
+    for (const double hz : { 1000.0, 2500.0 })
+    {
+        const Buffer in = { sine (n, hz, kFs, 0.5f), sine (n, hz, kFs, 0.5f) };
+        BandLimitFilter f1, f2;
+        f1.prepare ((float) kFs);
+        f2.prepare ((float) kFs);
+        std::vector<float> band (in[0]);
+        for (auto& v : band)
+            v = f2.tick (f1.tick (v));
+        const std::complex<double> bandTone = toneAmplitude (band, begin, n, hz, kFs);
+        const double w = 2.0 * kPi * hz;
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " at " << hz << " Hz");
+            auto engine = makeEngine ({ c.depth, c.runInSamples > 0 ? 1.0f : 0.0f, c.mode, 1.0f, 1.0f });
+            if (c.runInSamples > 0)
+            {
+                Buffer silence = { std::vector<float> ((size_t) c.runInSamples), std::vector<float> ((size_t) c.runInSamples) };
+                render (*engine, silence);
+                engine->params.rate.exchange (0.0f);
+                engine->prepare (kFs); // the phases run on; the rate smoother snaps to 0
+            }
+            Buffer out = in;
+            render (*engine, out);
+
+            const auto tap = [&] (double ms) { return std::polar (1.0, -w * ms * 0.001); };
+            const std::complex<double> expectedL =
+                c.gain * ((1.0 - c.centreAmount) * tap (c.leftMs) + c.centreAmount * tap (c.centreMs)) * bandTone;
+            const std::complex<double> expectedR =
+                c.gain * ((1.0 - c.centreAmount) * tap (c.rightMs) + c.centreAmount * tap (c.centreMs)) * bandTone;
+            // A tap off by 0.05 samples misses by 4e-3 or more at 2500 Hz.
+            EXPECT_LT (std::abs (toneAmplitude (out[0], begin, n, hz, kFs) - expectedL), 2.5e-3);
+            EXPECT_LT (std::abs (toneAmplitude (out[1], begin, n, hz, kFs) - expectedR), 2.5e-3);
+        }
+    }
+}
+
+// OFF: no delay at all, the cross-mixed input band-limited at 0.8414, and from the very first sample
+// after prepare (the smoothers snap to their targets instead of gliding from the construction values).
+TEST (SpindraEngine, OffIsTheBandLimitedCrossMixAtFixedGainFromTheFirstSample)
+{
+    constexpr int n = 4800;
+    for (const float stereo : { 0.0f, 0.77f, 1.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "Stereo " << stereo);
+        auto engine = makeEngine ({ 2.0f, 2.0f, (float) kOff, 1.0f, stereo });
+        const Buffer in = stereoNoise (n);
+        Buffer out = in;
+        render (*engine, out);
+
+        Buffer expected;
+        ZeroDelayReference ((float) kFs).run (in, expected, stereo, 0.0f, 0.8414f);
+        EXPECT_LE (maxAbsDifference (out[0], expected[0]), 1.0e-6);
+        EXPECT_LE (maxAbsDifference (out[1], expected[1]), 1.0e-6);
+    }
+}
+
+TEST (SpindraEngine, EffectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone)
+{
+    auto engine = makeEngine ({});
+    Buffer warmUp = stereoNoise (2000);
+    render (*engine, warmUp);
+    engine->inputPeakL.exchange (0.0f);
+    engine->outputPeakR.exchange (0.0f);
+    const float lfo = engine->params.lfoDisplay.load();
+
+    engine->params.bypassed.exchange (true);
+    const Buffer in = stereoNoise (3000);
+    Buffer out = in;
+    render (*engine, out);
+
+    EXPECT_EQ (out, in);
+    EXPECT_EQ (engine->inputPeakL.load(), 0.0f);
+    EXPECT_EQ (engine->outputPeakR.load(), 0.0f);
+    EXPECT_EQ (engine->params.lfoDisplay.load(), lfo);
+}
+
+// Coming back on, the smoothers jump to their targets: a Mix of 0 set while off is exact at once.
+TEST (SpindraEngine, LeavingBypassSnapsTheSmoothers)
+{
+    auto engine = makeEngine ({ 1.0f, 1.0f, (float) kChorus, 1.0f, 0.5f });
+    Buffer warmUp = stereoNoise (24000);
+    render (*engine, warmUp);
+
+    engine->params.bypassed.exchange (true);
+    Buffer off = stereoNoise (512);
+    render (*engine, off);
+    engine->params.mix.exchange (0.0f);
+    engine->params.bypassed.exchange (false);
+
+    const Buffer in = { noise (512, 0.5f, 7), noise (512, 0.5f, 8) };
+    Buffer out = in;
+    render (*engine, out);
+    EXPECT_EQ (out, in);
+}
+
+// An impulse still inside the lines when Effect goes off must not come out after it comes back on.
+TEST (SpindraEngine, LeavingBypassStartsFromClearedLines)
+{
+    for (const bool bypassInBetween : { false, true })
+    {
+        SCOPED_TRACE (bypassInBetween ? "with bypass" : "without bypass");
+        // Frozen CHORUS at Depth 200 %: every line delays by more than 50 samples.
+        auto engine = makeEngine ({ 2.0f, 0.0f, (float) kChorus, 1.0f, 1.0f });
+        Buffer first = { std::vector<float> (512), std::vector<float> (512) };
+        first[0].back() = 1.0f;
+        first[1].back() = 1.0f;
+        render (*engine, first);
+        EXPECT_LT (maxAbs (first[0]), 1.0e-12); // nothing has come out yet
+
+        if (bypassInBetween)
+        {
+            engine->params.bypassed.exchange (true);
+            Buffer off = { std::vector<float> (512), std::vector<float> (512) };
+            render (*engine, off);
+            engine->params.bypassed.exchange (false);
+        }
+
+        Buffer after = { std::vector<float> (1024), std::vector<float> (1024) };
+        render (*engine, after);
+        if (bypassInBetween)
+            EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 1.0e-12);
+        else
+            EXPECT_GT (maxAbs (after[0]), 0.1);
+    }
+}
+
+// lfoDisplay is the mean of the first slow and fast taps: parabolic sines at 0.79 Hz and 6.13 Hz times
+// Rate, scaled by the depth each mode gives them, starting at phase 0 (value 0.5 times depth).
+TEST (SpindraEngine, LfoDisplayFollowsTheParabolicSlowAndFastLfos)
+{
+    struct Case
+    {
+        const char* name;
+        float mode;
+        float depth;
+        float rate;
+        double slowAmount, fastAmount; // depth seen by each LFO
+    };
+    const Case cases[] = {
+        { "OFF", (float) kOff, 1.0f, 1.0f, 0.0, 0.0 },
+        { "CHORUS", (float) kChorus, 1.0f, 1.0f, 1.0, 0.0 },
+        { "CHORUS at Rate 200 %", (float) kChorus, 1.0f, 2.0f, 1.0, 0.0 },
+        { "ENSEMBLE", (float) kEnsemble, 2.0f, 1.0f, 2.0, 2.0 },
+        { "TREMOLO", (float) kTremolo, 0.5f, 0.5f, 0.0, 0.5 },
+    };
+    constexpr int n = 62000; // just over one slow cycle at Rate 100 %
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto engine = makeEngine ({ c.depth, c.rate, c.mode, 1.0f, 1.0f });
+        const std::vector<float> trace = lfoTrace (*engine, n);
+
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (i + 1) * c.rate / kFs;
+            const double expected = 0.5 * (shape (t * 0.79) * c.slowAmount + shape (t * 6.13) * c.fastAmount);
+            worst = std::max (worst, std::abs (trace[(size_t) i] - expected));
+        }
+        EXPECT_LT (worst, 2.0e-3);
+    }
+}
+
+TEST (SpindraEngine, RateZeroFreezesTheLfosWhereTheyStand)
+{
+    auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 1.0f });
+    lfoTrace (*engine, 30000);
+    engine->params.rate.exchange (0.0f);
+    Buffer glide = { std::vector<float> ((size_t) kFs * 10), std::vector<float> ((size_t) kFs * 10) };
+    render (*engine, glide); // ten time constants of the rate smoother
+
+    const std::vector<float> trace = lfoTrace (*engine, (int) kFs * 2);
+    const auto [lo, hi] = std::minmax_element (trace.begin(), trace.end());
+    EXPECT_GT (*lo, 0.0f);
+    EXPECT_LT (*hi - *lo, 1.0e-6f);
+
+    // With the sweep frozen a tone keeps its phase and level from one second to the next.
+    const Buffer in = { sine (96000, 1000.0, kFs, 0.5f), sine (96000, 1000.0, kFs, 0.5f) };
+    Buffer out = in;
+    render (*engine, out);
+    for (const auto& channel : out)
+        EXPECT_LT (std::abs (toneAmplitude (channel, 24000, 48000, 1000.0, kFs)
+                             - toneAmplitude (channel, 72000, 96000, 1000.0, kFs)),
+                   1.0e-5);
+}
+
+// Depth 0 lets every delay glide to zero: the output becomes the zero-delay path with the mode's blend.
+TEST (SpindraEngine, DepthZeroSettlesToZeroDelay)
+{
+    struct Case
+    {
+        const char* name;
+        float mode;
+        float centreAmount;
+    };
+    const Case cases[] = {
+        { "CHORUS", (float) kChorus, 0.5f },
+        { "ENSEMBLE", (float) kEnsemble, 0.5f },
+        { "TREMOLO", (float) kTremolo, 0.0f },
+    };
+    const int n = (int) kFs * 16;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto engine = makeEngine ({ 2.0f, 1.0f, c.mode, 1.0f, 0.6f });
+        Buffer warmUp = stereoNoise (48000);
+        render (*engine, warmUp);
+        engine->params.depth.exchange (0.0f);
+
+        const Buffer in = stereoNoise (n);
+        Buffer out = in;
+        render (*engine, out);
+        Buffer expected;
+        ZeroDelayReference ((float) kFs).run (in, expected, 0.6f, c.centreAmount, 1.0f);
+        EXPECT_LT (maxAbsDifference (out[0], expected[0], n - 12000), 1.0e-5);
+        EXPECT_LT (maxAbsDifference (out[1], expected[1], n - 12000), 1.0e-5);
+    }
+}
+
+// One-channel buffers, a processor with one input channel, and buffers with extra channels all come
+// down to the two-channel engine fed with the right pair.
+TEST (SpindraEngine, ChannelLayoutsMapOntoTheStereoPath)
+{
+    struct Case
+    {
+        const char* name;
+        int bufferChannels;
+        int inputChannels;
+        bool rightFromChannel1; // else both sides read channel 0
+        bool meanOnChannel0;    // else channel 0 and 1 get left and right
+    };
+    const Case cases[] = {
+        { "mono buffer", 1, 1, false, true },
+        { "mono buffer, two inputs reported", 1, 2, false, true },
+        { "stereo buffer, one input", 2, 1, false, false },
+        { "three channels", 3, 2, true, true },
+        { "three channels, one input", 3, 1, false, true },
+    };
+    constexpr int n = 6000;
+    const Settings settings { 1.5f, 1.3f, (float) kEnsemble, 0.8f, 0.77f };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Buffer in;
+        for (int ch = 0; ch < c.bufferChannels; ++ch)
+            in.push_back (noise (n, 0.5f, 10u + (unsigned) ch));
+
+        auto engine = makeEngine (settings);
+        engine->numInputChannels = c.inputChannels;
+        Buffer out = in;
+        render (*engine, out);
+
+        auto reference = makeEngine (settings);
+        Buffer pair = { in[0], c.rightFromChannel1 ? in[1] : in[0] };
+        render (*reference, pair);
+
+        if (c.meanOnChannel0)
+        {
+            std::vector<float> mean ((size_t) n);
+            for (size_t i = 0; i < mean.size(); ++i)
+                mean[i] = (pair[1][i] + pair[0][i]) * 0.5f;
+            EXPECT_EQ (out[0], mean);
+            for (int ch = 1; ch < c.bufferChannels; ++ch)
+                EXPECT_EQ (out[(size_t) ch], in[(size_t) ch]);
+            const float peak = (float) maxAbs (mean);
+            EXPECT_EQ (engine->outputPeakL.load(), peak);
+            EXPECT_EQ (engine->outputPeakR.load(), peak);
+        }
+        else
+        {
+            EXPECT_EQ (out[0], pair[0]);
+            EXPECT_EQ (out[1], pair[1]);
+            EXPECT_EQ (engine->outputPeakL.load(), (float) maxAbs (pair[0]));
+            EXPECT_EQ (engine->outputPeakR.load(), (float) maxAbs (pair[1]));
+        }
+        EXPECT_EQ (engine->inputPeakL.load(), (float) maxAbs (in[0]));
+        EXPECT_EQ (engine->inputPeakR.load(), (float) maxAbs (c.rightFromChannel1 ? in[1] : in[0]));
+    }
+}
+
+TEST (SpindraEngine, OutputDoesNotDependOnTheBlockSize)
+{
+    const Settings settings { 2.0f, 2.0f, (float) kEnsemble, 0.7f, 0.3f };
+    const Buffer in = stereoNoise (20000);
+    Buffer reference = in;
+    auto whole = makeEngine (settings);
+    render (*whole, reference, 20000);
+    for (const int block : { 1, 37, 512, 4096 })
+    {
+        SCOPED_TRACE (block);
+        auto engine = makeEngine (settings);
+        Buffer out = in;
+        render (*engine, out, block);
+        EXPECT_EQ (out, reference);
+    }
+}
+
+// A minute of loud noise at the extremes of every mode stays finite and bounded, and the silent tail
+// after it holds no subnormal numbers.
+TEST (SpindraEngine, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
+{
+    const int n = (int) kFs * 60;
+    const Buffer loud = { noise (n, 8.0f, 21), noise (n, 8.0f, 22) };
+    for (int mode = kOff; mode <= kTremolo; ++mode)
+    {
+        for (const float stereo : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", Stereo " << stereo);
+            auto engine = makeEngine ({ 2.0f, 2.0f, (float) mode, 1.0f, stereo });
+            Buffer out = loud;
+            render (*engine, out);
+            for (const auto& channel : out)
+            {
+                EXPECT_TRUE (allFinite (channel));
+                EXPECT_LT (maxAbs (channel), 8.0 * 3.0);
+            }
+            Buffer tail = { std::vector<float> ((size_t) kFs * 5), std::vector<float> ((size_t) kFs * 5) };
+            render (*engine, tail);
+            EXPECT_FALSE (anySubnormal (tail[0]) || anySubnormal (tail[1]));
+            EXPECT_LT (maxAbs (tail[0], (int) kFs), 1.0e-6);
+        }
+    }
+}
+
+// A block carrying a non-finite sample (or one so loud the sum overflows) may come out broken, but the
+// engine clears its lines and filters at the end of it: the next block is finite again and still sounds.
+TEST (SpindraEngine, RecoversFromNonFiniteInputAfterOneBlock)
+{
+    struct Case
+    {
+        const char* name;
+        float value;
+        int channel;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "NaN left", std::numeric_limits<float>::quiet_NaN(), 0 },
+        { "NaN right", std::numeric_limits<float>::quiet_NaN(), 1 },
+        { "+inf left", inf, 0 },
+        { "-inf right", -inf, 1 },
+        { "overflowing sum", 3.0e38f, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 0.5f });
+        Buffer block = stereoNoise (512);
+        for (int ch = 0; ch < 2; ++ch)
+            if (c.channel < 0 || c.channel == ch)
+                block[(size_t) ch][300] = c.value;
+        render (*engine, block);
+
+        Buffer next = { sine (4800, 1000.0, kFs, 0.5f), sine (4800, 1000.0, kFs, 0.5f) };
+        render (*engine, next);
+        for (const auto& channel : next)
+        {
+            EXPECT_TRUE (allFinite (channel));
+            EXPECT_GT (maxAbs (channel, 2400), 0.3);
+        }
+    }
+}
