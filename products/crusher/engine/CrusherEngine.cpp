@@ -1,0 +1,241 @@
+#include "products/crusher/engine/CrusherEngine.h"
+
+#include "products/crusher/engine/CrusherNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace nembra::crusher
+{
+
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    void raisePeak (std::atomic<float>& peak, float value) noexcept
+    {
+        if (value > peak.load (relaxed))
+            peak.store (value, relaxed);
+    }
+
+    bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
+} // namespace
+
+CrusherEngine::CrusherEngine()
+    : table (firTable())
+{
+    // Members start as built for 44100 Hz (dry lines of 1 s, smoothers at 50 Hz); prepare sets them up.
+    prepare (44100.0);
+
+    params.bias.exchange (0.0f);
+    params.bits.exchange (4.0f);
+    params.dither.exchange (0.0f);
+    params.inputFilter.exchange (0.0f);
+    params.rate.exchange (8000.0f);
+    params.outputFilter.exchange (0.0f);
+    params.mix.exchange (0.005f);
+    params.bypassed.exchange (false);
+    latencySamples = dryDelaySamples;
+}
+
+void CrusherEngine::prepare (double sampleRate)
+{
+    const float fs = static_cast<float> (sampleRate);
+
+    for (int32_t c = 0; c < numChannels; ++c)
+    {
+        rateReducer[c].prepare (fs);
+        inputFilter[c].prepare (fs);
+        outputFilter[c].prepare (fs);
+
+        dryLine[c].prepare (fs, 0.1f);
+        dryLine[c].delayInt = dryDelaySamples;
+        dryLine[c].delayFrac = 0.0f;
+
+        mixSmoother[c].prepare (fs, 25.0f);
+        inputCutoffSmoother[c].prepare (fs, 5.0f);
+        outputCutoffSmoother[c].prepare (fs, 5.0f);
+    }
+
+    latencySamples = dryDelaySamples;
+}
+
+void CrusherEngine::setMuLaw (bool on) noexcept
+{
+    for (Quantizer& q : quantizer)
+        q.muLaw.exchange (on);
+}
+
+void CrusherEngine::reset() noexcept
+{
+    for (int32_t c = 0; c < numChannels; ++c)
+    {
+        rateReducer[c].clear();
+        inputFilter[c].clearHistory();
+        outputFilter[c].clearHistory();
+    }
+}
+
+void CrusherEngine::process (float* const* channels, int32_t numBufferChannels, int32_t numSamples) noexcept
+{
+    const bool bypassedNow = params.bypassed.load();
+    if (wasBypassed && ! bypassedNow)
+        reset();
+    wasBypassed = bypassedNow;
+
+    if (bypassedNow)
+    {
+        processBypassed (channels, numBufferChannels, numSamples);
+        return;
+    }
+
+    const int32_t used = std::min (numBufferChannels, numChannels);
+    if (used <= 0 || numSamples <= 0)
+        return;
+
+    const float rateBlock = params.rate.load (relaxed);
+    const float bias = params.bias.load (relaxed);
+    const float bits = params.bits.load (relaxed);
+    const float dither = params.dither.load (relaxed);
+
+    // Channel after channel, each walking its own run of the shared noise sequence.
+    uint32_t noiseState = noise::reserve (static_cast<uint32_t> (used * numSamples));
+    ChannelResult results[numChannels] {};
+    bool nonFinite = false;
+
+    for (int32_t c = 0; c < used; ++c)
+    {
+        quantizer[c].refresh (bias, bits, dither);
+        rateReducer[c].setRate (rateBlock);
+
+        results[c] = quantizer[c].muLaw.load (relaxed)
+                       ? processChannel<true> (c, channels[c], numSamples, noiseState)
+                       : processChannel<false> (c, channels[c], numSamples, noiseState);
+        noiseState = results[c].noiseState;
+        nonFinite = nonFinite || results[c].nonFinite;
+    }
+
+    const ChannelResult& right = results[used - 1];
+    raisePeak (inputPeakL, results[0].inputPeak);
+    raisePeak (outputPeakL, results[0].outputPeak);
+    raisePeak (inputPeakR, right.inputPeak);
+    raisePeak (outputPeakR, right.outputPeak);
+
+    if (nonFinite)
+        clearAfterNonFinite();
+}
+
+template <bool companding>
+CrusherEngine::ChannelResult CrusherEngine::processChannel (int32_t c, float* data, int32_t numSamples,
+                                                            uint32_t noiseState) noexcept
+{
+    ChannelResult result { noiseState, 0.0f, 0.0f, false };
+    for (int32_t i = 0; i < numSamples; i += chunkSize)
+        processChunk<companding> (c, data + i, std::min (chunkSize, numSamples - i), result.noiseState, result);
+
+    const RateReducer& reducer = rateReducer[c];
+    result.nonFinite = result.nonFinite
+                    || ! (isFinite (reducer.held) && isFinite (reducer.previousHeld) && isFinite (mixSmoother[c].value)
+                          && isFinite (inputCutoffSmoother[c].value) && isFinite (outputCutoffSmoother[c].value));
+    return result;
+}
+
+// The per-sample steps run as passes over a chunk; every sample sees the same arithmetic
+// in the same order as one sample after another, since no pass feeds back into an earlier one.
+template <bool companding>
+void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& noiseState, ChannelResult& result) noexcept
+{
+    const Quantizer& q = quantizer[c];
+    RateReducer& reducer = rateReducer[c];
+    FirLowpass& antiAlias = inputFilter[c];
+    FirLowpass& reconstruction = outputFilter[c];
+    DelayLine& dry = dryLine[c];
+    OnePoleSmoother& mixGlide = mixSmoother[c];
+    OnePoleSmoother& inputGlide = inputCutoffSmoother[c];
+    OnePoleSmoother& outputGlide = outputCutoffSmoother[c];
+
+    // Meter, noise, quantiser, and the controls with their glides.
+    float* quantised = antiAlias.chunkInput();
+    float inputPeak = result.inputPeak;
+    bool inputNonFinite = false;
+    uint32_t state = noiseState;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float x = data[i];
+        const float a = std::fabs (x);
+        inputPeak = a > inputPeak ? a : inputPeak;
+        inputNonFinite |= ! (a <= std::numeric_limits<float>::max());
+
+        state = noise::next (state);
+        quantised[i] = q.process<companding> (x, noise::value (state) * q.noiseScale);
+
+        const float rate = params.rate.load (relaxed);
+        const float inputTarget = rate * inputShift.get (params.inputFilter.load (relaxed)) * 0.5f;
+        inputRows[i] = antiAlias.rowFromCutoff (inputGlide.step (inputTarget));
+        const float outputTarget = rate * outputShift.get (params.outputFilter.load (relaxed)) * 0.5f;
+        outputRows[i] = reconstruction.rowFromCutoff (outputGlide.step (outputTarget));
+
+        mixes[i] = mixGlide.step (params.mix.load (relaxed));
+    }
+    noiseState = state;
+    result.inputPeak = inputPeak;
+    result.nonFinite = result.nonFinite || inputNonFinite;
+
+    // Anti-alias filter, then the sample-and-hold straight into the reconstruction filter's input.
+    float* held = reconstruction.chunkInput();
+    antiAlias.filterChunk (inputRows, held, n, table);
+    for (int32_t i = 0; i < n; ++i)
+        held[i] = reducer.process (held[i]);
+
+    reconstruction.filterChunk (outputRows, wet, n, table);
+
+    float outputPeak = result.outputPeak;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float w = std::min (std::max (wet[i], -1.0f), 1.0f);
+        const float d = dry.tickWhole (data[i]);
+        const float m = mixes[i];
+        const float out = w * m + (1.0f - m) * d;
+        const float b = std::fabs (out);
+        outputPeak = b > outputPeak ? b : outputPeak;
+        data[i] = out;
+    }
+    result.outputPeak = outputPeak;
+}
+
+void CrusherEngine::processBypassed (float* const* channels, int32_t numBufferChannels, int32_t numSamples) noexcept
+{
+    const int32_t used = std::min (numBufferChannels, numChannels);
+    bool nonFinite = false;
+
+    for (int32_t c = 0; c < used; ++c)
+    {
+        float* data = channels[c];
+        for (int32_t i = 0; i < numSamples; ++i)
+        {
+            const float x = data[i];
+            nonFinite |= ! (std::fabs (x) <= std::numeric_limits<float>::max());
+            data[i] = dryLine[c].tickWhole (x);
+        }
+    }
+
+    if (nonFinite)
+        clearAfterNonFinite();
+}
+
+// A NaN or infinity has entered the lines: drop everything that holds signal, so the
+// next block starts clean instead of replaying it for up to a hold period.
+void CrusherEngine::clearAfterNonFinite() noexcept
+{
+    reset();
+    for (int32_t c = 0; c < numChannels; ++c)
+    {
+        dryLine[c].clear();
+        for (OnePoleSmoother* s : { &mixSmoother[c], &inputCutoffSmoother[c], &outputCutoffSmoother[c] })
+            if (! isFinite (s->value))
+                s->value = 0.0f;
+    }
+}
+
+} // namespace nembra::crusher

@@ -1,0 +1,122 @@
+#pragma once
+// The crusher's signal path: quantiser, anti-alias FIR, interpolated sample-and-hold,
+// reconstruction FIR, mixed with the dry input delayed by the same fixed latency.
+//
+// Plain C++: process() takes the channel pointers of the host buffer (at most two channels
+// are processed; further channels are left untouched), so the JUCE processor only adapts
+// its buffer. Controls are atomics written by the parameter callbacks on any thread.
+
+#include "framework/dsp/DelayLine.h"
+#include "framework/dsp/OnePoleSmoother.h"
+#include "products/crusher/engine/CrusherStages.h"
+#include "products/crusher/engine/FirTable.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace nembra::crusher
+{
+
+class CrusherEngine
+{
+public:
+    struct EngineParams
+    {
+        std::atomic<float> bias { 0.0f };
+        std::atomic<float> bits { 0.0f };
+        std::atomic<float> dither { 0.0f };
+        std::atomic<float> inputFilter { 0.0f };  // semitones
+        std::atomic<float> rate { 0.0f };         // Hz
+        std::atomic<float> outputFilter { 0.0f }; // semitones
+        std::atomic<float> mix { 0.0f };          // 0..1
+        std::atomic<bool> bypassed { false };
+    };
+
+    static constexpr int32_t numChannels = 2;
+    static constexpr int32_t dryDelaySamples = 65;
+
+    CrusherEngine();
+    CrusherEngine (const CrusherEngine&) = delete;
+    CrusherEngine& operator= (const CrusherEngine&) = delete;
+
+    // Not real-time safe: reallocates the dry lines.
+    void prepare (double sampleRate);
+
+    // In place, on the audio thread. Channel 0 is left, channel 1 right; a mono buffer
+    // runs the left state and mirrors its meters into the right peaks.
+    void process (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept;
+
+    // Clears the sample-and-hold and FIR histories (when the effect is switched back on).
+    void reset() noexcept;
+
+    void processBypassed (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept;
+
+    // The ULaw control: companding on both channels' quantisers.
+    void setMuLaw (bool on) noexcept;
+
+    // The delay of the output behind the input, the same with the effect on or bypassed:
+    // what the processor reports to the host.
+    int32_t getLatencySamples() const noexcept { return latencySamples; }
+
+    EngineParams params;
+    int32_t latencySamples = dryDelaySamples;
+    bool wasBypassed = false;
+    Quantizer quantizer[numChannels];
+    RateReducer rateReducer[numChannels];
+    FirLowpass inputFilter[numChannels];
+    FirLowpass outputFilter[numChannels];
+    DelayLine dryLine[numChannels];
+    OnePoleSmoother mixSmoother[numChannels];
+    OnePoleSmoother inputCutoffSmoother[numChannels];
+    OnePoleSmoother outputCutoffSmoother[numChannels];
+    std::atomic<float> inputPeakL { 0.0f };
+    std::atomic<float> inputPeakR { 0.0f };
+    std::atomic<float> outputPeakL { 0.0f };
+    std::atomic<float> outputPeakR { 0.0f };
+
+private:
+    struct ChannelResult
+    {
+        uint32_t noiseState;
+        float inputPeak;
+        float outputPeak;
+        bool nonFinite;
+    };
+
+    // A semitone offset turned into a frequency factor, recomputed only when the offset moves.
+    struct ShiftCache
+    {
+        float semitones = 0.0f;
+        float factor = 1.0f;
+
+        float get (float s) noexcept
+        {
+            if (s != semitones)
+            {
+                semitones = s;
+                factor = std::exp2 (s * 0.0833333f);
+            }
+            return factor;
+        }
+    };
+
+    template <bool companding>
+    ChannelResult processChannel (int32_t c, float* data, int32_t numSamples, uint32_t noiseState) noexcept;
+
+    template <bool companding>
+    void processChunk (int32_t c, float* data, int32_t n, uint32_t& noiseState, ChannelResult& result) noexcept;
+
+    void clearAfterNonFinite() noexcept;
+
+    const FirTable& table;
+    ShiftCache inputShift, outputShift;
+
+    // Per-chunk scratch, one channel at a time.
+    static constexpr int32_t chunkSize = FirLowpass::maxChunk;
+    int32_t inputRows[chunkSize] {};
+    int32_t outputRows[chunkSize] {};
+    float mixes[chunkSize] {};
+    float wet[chunkSize] {};
+};
+
+} // namespace nembra::crusher
