@@ -1,0 +1,244 @@
+#include "products/compressor/engine/CompressorEngine.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace nembra::compressor
+{
+
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    constexpr float dbToLog2 = 0.1660964f; // log2 (10) / 20
+    constexpr float log2ToDb = 6.0206f;    // 20 log10 (2)
+
+    void raisePeak (std::atomic<float>& peak, float value) noexcept
+    {
+        if (value > peak.load (relaxed))
+            peak.store (value, relaxed);
+    }
+
+    bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
+
+    // y = cbrt (tanh (u^3)) scaled to the ceiling H, then by the gain K. A zero sample gives
+    // zero (of its own sign) either way; skipping the three functions keeps silence cheap.
+    float softClip (float x, float ceiling, float gain) noexcept
+    {
+        if (x == 0.0f)
+            return x;
+        return std::cbrt (std::tanh (std::pow (x / ceiling, 3.0f))) * ceiling * gain;
+    }
+} // namespace
+
+CompressorEngine::CompressorEngine()
+{
+    peakWindowRate = 44100.0f;
+    peakWindow.prepare (44100.0f, 0.01f);
+    prepare (44100.0);
+
+    attackMs.exchange (1.2f);
+    releaseMs.exchange (120.0f);
+    thresholdDb.exchange (-30.0f);
+    ratioAmount.exchange (0.5f);
+    chokeDb.exchange (11.46f);
+    outDb.exchange (0.0f);
+    mix.exchange (0.01f);
+    bypassed.exchange (false);
+}
+
+void CompressorEngine::prepare (double newSampleRate)
+{
+    const float fs = static_cast<float> (newSampleRate);
+
+    peakWindowRate = fs;
+    peakWindow.prepare (fs, 0.01f);
+    peakWindow.setDelay (peakWindow.sampleRate * 0.001f);
+    heldPeak = 0.0f;
+
+    sampleRate = fs;
+
+    for (DelayLine* line : { &lookAheadL, &lookAheadR })
+    {
+        line->prepare (fs, 0.001f);
+        line->setDelay (line->sampleRate * 0.001f);
+    }
+
+    makeUpSmoother.prepare (fs, 100.0f);
+    thresholdSmoother.prepare (fs, 100.0f);
+    ratioSmoother.prepare (fs, 100.0f);
+
+    // The whole-sample delay the lines really apply (floor of fs / 1000), not fs / 1000 rounded.
+    latencySamples.exchange (lookAheadL.delayInt);
+}
+
+void CompressorEngine::process (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept
+{
+    const bool bypassedNow = bypassed.load();
+    if (wasBypassed && ! bypassedNow)
+    {
+        // Switched on: the detector and the envelope start from nothing and re-attack.
+        peakWindow.clear();
+        heldPeak = 0.0f;
+        envelopeDb = 0.0f;
+    }
+    wasBypassed = bypassedNow;
+
+    if (bypassedNow)
+    {
+        processBypassed (channels, numChannels, numSamples);
+        return;
+    }
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const float threshold = thresholdDb.load (relaxed);
+    const float makeUpTarget = std::max (-6.0f - threshold, 0.0f) * ratioAmount.load (relaxed) + outDb.load (relaxed);
+    attackCoefficient = std::min (1.0f / (std::max (attackMs.load (relaxed) * 0.001f, 0.0001f) * sampleRate), 1.0f);
+    releaseCoefficient = std::min (1.0f / (std::max (releaseMs.load (relaxed) * 0.001f, 0.0001f) * sampleRate), 1.0f);
+    blockMakeUpTarget = makeUpTarget;
+
+    if (numChannels >= 2)
+        processSamples<true> (channels[0], channels[1], numSamples);
+    else
+        processSamples<false> (channels[0], channels[0], numSamples);
+}
+
+template <bool stereo>
+void CompressorEngine::processSamples (float* left, float* right, int32_t numSamples) noexcept
+{
+    const float makeUpTarget = blockMakeUpTarget;
+    const int32_t windowLength = peakWindow.delayInt;
+    const int32_t windowMask = peakWindow.mask;
+    const float* window = peakWindow.buffer.get();
+
+    float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
+    bool inputNonFinite = false;
+    float gr = 0.0f, m = 0.0f;
+
+    for (int32_t i = 0; i < numSamples; ++i)
+    {
+        const float ts = thresholdSmoother.step (thresholdDb.load (relaxed));
+
+        const float inL = left[i];
+        const float inR = stereo ? right[i] : inL;
+
+        const float absL = std::fabs (inL), absR = std::fabs (inR);
+        inPeakL = absL > inPeakL ? absL : inPeakL;
+        inPeakR = absR > inPeakR ? absR : inPeakR;
+        inputNonFinite |= ! (absL <= std::numeric_limits<float>::max() && absR <= std::numeric_limits<float>::max());
+
+        // Running maximum of the last L detector values; the window is scanned again only
+        // when the value holding the maximum leaves it.
+        const float t = std::max (absL, absR);
+        const float leaving = peakWindow.tickWhole (t);
+        if (t >= heldPeak)
+        {
+            heldPeak = t;
+        }
+        else if (leaving == heldPeak)
+        {
+            const int32_t newest = peakWindow.writeIndex - 1;
+            float peak = 0.0f;
+            for (int32_t k = 0; k < windowLength; ++k)
+                peak = std::max (peak, window[(newest - k) & windowMask]);
+            heldPeak = peak;
+        }
+
+        // Soft knee, 12 dB wide; the order of operations is fixed.
+        const float over = log2ToDb * peakLog2 (heldPeak) - ts + kneeHalfWidthDb;
+        const float k = std::max (over, 0.0f) * kneeScale;
+        const float q = std::min (k, 2.0f) * 0.25f;
+        const float y = (k - (q - q * q) * 4.0f) * kneeHalfWidthDb;
+
+        const float d = y - envelopeDb;
+        envelopeDb = (d > 0.0f ? attackCoefficient : releaseCoefficient) * d + dsp::kDenormalGuard + envelopeDb;
+
+        const float ceiling = ceilingGain ((envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2);
+
+        const float r = ratioSmoother.step (-ratioAmount.load (relaxed));
+        gr = envelopeDb * r;
+
+        const float makeUp = makeUpSmoother.step (makeUpTarget);
+        const float gain = outputGain ((makeUp + gr) * dbToLog2);
+
+        const float n = lookAheadL.tickWhole (inL);
+        const float qR = lookAheadR.tickWhole (inR);
+
+        const float wetL = softClip (n, ceiling, gain);
+        const float wetR = stereo ? softClip (qR, ceiling, gain) : wetL; // mono: both lines hold the same samples
+
+        m = mix.load (relaxed);
+        const float outL = (1.0f - m) * n + m * wetL;
+        const float outR = (1.0f - m) * qR + m * wetR;
+
+        if constexpr (stereo)
+        {
+            left[i] = outL;
+            right[i] = outR;
+            const float aL = std::fabs (outL), aR = std::fabs (outR);
+            outPeakL = aL > outPeakL ? aL : outPeakL;
+            outPeakR = aR > outPeakR ? aR : outPeakR;
+        }
+        else
+        {
+            left[i] = (outR + outL) * 0.5f;
+            const float aL = std::fabs (outL);
+            outPeakL = aL > outPeakL ? aL : outPeakL;
+            outPeakR = outPeakL;
+        }
+    }
+
+    wetGain = m;
+    dryGain = 1.0f - m;
+
+    raisePeak (inputPeakL, inPeakL);
+    raisePeak (inputPeakR, inPeakR);
+    raisePeak (outputPeakL, outPeakL);
+    raisePeak (outputPeakR, outPeakR);
+
+    if (inputNonFinite || ! isFinite (envelopeDb) || ! isFinite (heldPeak) || ! isFinite (makeUpSmoother.value)
+        || ! isFinite (thresholdSmoother.value) || ! isFinite (ratioSmoother.value))
+    {
+        clearAfterNonFinite();
+        gr = 0.0f;
+    }
+
+    gainReductionDb.exchange (gr);
+}
+
+void CompressorEngine::processBypassed (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept
+{
+    gainReductionDb.exchange (0.0f);
+
+    bool nonFinite = false;
+    DelayLine* lines[] = { &lookAheadL, &lookAheadR };
+    for (int32_t c = 0; c < std::min (numChannels, 2); ++c)
+    {
+        float* data = channels[c];
+        for (int32_t i = 0; i < numSamples; ++i)
+        {
+            nonFinite |= ! (std::fabs (data[i]) <= std::numeric_limits<float>::max());
+            data[i] = lines[c]->tickWhole (data[i]);
+        }
+    }
+
+    if (nonFinite)
+        clearAfterNonFinite();
+}
+
+// A NaN or infinity reached the detector or the lines: start the signal state afresh so the
+// next block is finite instead of the envelope staying poisoned for good.
+void CompressorEngine::clearAfterNonFinite() noexcept
+{
+    peakWindow.clear();
+    heldPeak = 0.0f;
+    envelopeDb = 0.0f;
+    lookAheadL.clear();
+    lookAheadR.clear();
+    for (OnePoleSmoother* s : { &makeUpSmoother, &thresholdSmoother, &ratioSmoother })
+        if (! isFinite (s->value))
+            s->value = 0.0f;
+}
+
+} // namespace nembra::compressor
