@@ -74,11 +74,11 @@ void NembraDelayAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void NembraDelayAudioProcessor::takeTempoFromHost()
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
         return;
 
-    if (const auto position = playHead->getPosition())
+    if (const auto position = hostPlayHead->getPosition())
         if (const auto bpm = position->getBpm())
             if (*bpm != 0.0)
                 hostBpm.store ((float) *bpm, std::memory_order_relaxed);
@@ -117,7 +117,12 @@ void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)
 
     const float time = input.readFloat();
     setParameterValueInTree ("Time", (double) time);
-    setParameterValueInTree ("SyncTIME", DelaySync::findSyncDivision ((int) time));
+
+    // The grid step is the division whose ticks equal the whole part of the stored time. A time
+    // that no int can hold (garbage, NaN) matches none and must not be cast: it takes the fallback.
+    const bool fitsAnInt = std::abs (time) < 2.0e9f;
+    setParameterValueInTree ("SyncTIME", fitsAnInt ? DelaySync::findSyncDivision ((int) time)
+                                                   : DelaySync::fallbackDivision);
 
     for (const auto* id : { "Feedback", "Tone", "Spin", "Mix", "Sync", "Bypass", "TapeMode", "PingPong" })
         setParameterValueInTree (id, (double) input.readFloat());
