@@ -7,6 +7,7 @@
 // Sections 5 and 6 are carried and retuned with the others but never run.
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/dsp/SvfStage.h"
 
@@ -45,11 +46,52 @@ struct ButterworthBank
         setCutoff (1000.0f);
     }
 
+    // Each section ends up exactly as SvfStage::setCutoff (c) leaves it; g, sqrtG and 1/sqrtG are
+    // shared (all sections run at the bank's rate), so one square root serves all six. The bucket-
+    // brigade lines retune two banks every sample.
     void setCutoff (float hz) noexcept
     {
         const float c = std::min (hz, nyquist);
-        for (auto& section : sections)
-            section.setCutoff (c);
+        const float g = nembra::dsp::integratorGain (c, sections[0].piOverFs);
+        const float sqrtG = std::sqrt (g);
+        const float invSqrtG = 1.0f / sqrtG;
+        // Plain arrays so that the six divisions can go side by side (IEEE division is exact per lane).
+        float twoR[numSections], gPlusTwoR[numSections], d[numSections];
+        for (int i = 0; i < numSections; ++i)
+        {
+            twoR[i] = 2.0f * (1.0f - sections[i].k);
+            gPlusTwoR[i] = twoR[i] + g;
+            d[i] = 1.0f / (gPlusTwoR[i] * g + 1.0f);
+        }
+        for (int i = 0; i < numSections; ++i)
+        {
+            SvfStage& section = sections[i];
+            section.cutoffHz = c;
+            section.twoR = twoR[i];
+            section.g = g;
+            section.gPlusTwoR = gPlusTwoR[i];
+            section.d = d[i];
+            section.sqrtG = sqrtG;
+            section.invSqrtG = invSqrtG;
+        }
+    }
+
+    // The coefficients of `tuned`, states untouched: the same as setCutoff with tuned's cutoff when
+    // both banks were prepared for the same rate.
+    void copyTuning (const ButterworthBank& tuned) noexcept
+    {
+        for (int i = 0; i < numSections; ++i)
+        {
+            SvfStage& s = sections[i];
+            const SvfStage& t = tuned.sections[i];
+            s.cutoffHz = t.cutoffHz;
+            s.twoR = t.twoR;
+            s.g = t.g;
+            s.gPlusTwoR = t.gPlusTwoR;
+            s.d = t.d;
+            s.sqrtG = t.sqrtG;
+            s.invSqrtG = t.invSqrtG;
+        }
     }
 
     float process (float x) noexcept

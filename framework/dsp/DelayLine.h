@@ -47,7 +47,7 @@ struct DelayLine
     void setDelay (float samples) noexcept
     {
         delaySamples = samples;
-        delayInt = (int32_t) std::floor (samples);
+        delayInt = nembra::dsp::floorToInt (samples);
         delayFrac = samples - (float) delayInt;
     }
 

@@ -8,11 +8,14 @@
 //   nembra::dsp::onePoleGain(g)          G = g / (g + 1)
 //   nembra::dsp::onePoleLowpass(x, G, state)  trapezoidal one-pole step, returns the low-pass output
 //   nembra::dsp::hermite(xm1, x0, x1, x2, t)  4-point Catmull-Rom from x0 (t = 0) to x1 (t = 1)
+//   nembra::dsp::HermiteCoefficients        the same, split: coefficients once, evaluate at many t
+//   nembra::dsp::floorToInt(x)           (int) floor(x) for |x| < 2^31, without a library call
 //
 // Every formula keeps the evaluation order written here: the engines must stay bit-exact, so none of
 // them may be regrouped (framework_dsp also turns floating-point contraction off for its users).
 
 #include <algorithm>
+#include <cstdint>
 
 namespace nembra::dsp
 {
@@ -49,14 +52,35 @@ inline float onePoleLowpass (float x, float G, float& state) noexcept
 }
 
 // Four-point, third-order Hermite (Catmull-Rom) between x0 (t = 0) and x1 (t = 1); xm1 lies on the
-// far side of x0, x2 on the far side of x1. The order of operations is fixed.
+// far side of x0, x2 on the far side of x1. The order of operations is fixed. The coefficients can be
+// kept for several reads between the same four points.
+struct HermiteCoefficients
+{
+    float a, b, c, x0;
+
+    HermiteCoefficients (float xm1, float x0_, float x1, float x2) noexcept
+    {
+        c = (x1 - xm1) * 0.5f;
+        const float v = x0_ - x1;
+        const float w = c + v;
+        a = w + v + (x2 - x0_) * 0.5f;
+        b = w + a;
+        x0 = x0_;
+    }
+
+    float at (float t) const noexcept { return ((a * t - b) * t + c) * t + x0; }
+};
+
 inline float hermite (float xm1, float x0, float x1, float x2, float t) noexcept
 {
-    const float c = (x1 - xm1) * 0.5f;
-    const float v = x0 - x1;
-    const float w = c + v;
-    const float a = w + v + (x2 - x0) * 0.5f;
-    const float b = w + a;
-    return ((a * t - b) * t + c) * t + x0;
+    return HermiteCoefficients (xm1, x0, x1, x2).at (t);
+}
+
+// floor() as an int: truncation, one down for negative non-integers. floorf is a library call
+// without SSE4.1, and delay lines take it twice per sample.
+inline int32_t floorToInt (float x) noexcept
+{
+    const int32_t i = (int32_t) x;
+    return (float) i > x ? i - 1 : i;
 }
 } // namespace nembra::dsp

@@ -14,6 +14,10 @@
 #include <iterator>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/dsp/ButterworthBank.h"
 #include "framework/dsp/DspMath.h"
 
@@ -70,7 +74,7 @@ struct BbdLine
         clockPerSample = clockHz * invSampleRate;
         samplesPerClock = 1.0f / clockPerSample;
         inputFilter.setCutoff (clockHz * kCutoffPerClock);
-        outputFilter.setCutoff (clockHz * kCutoffPerClock);
+        outputFilter.copyTuning (inputFilter); // same rate, same cutoff: the same coefficients
     }
 
     void setStages (int32_t stages) noexcept
@@ -84,33 +88,52 @@ struct BbdLine
 
     float tick (float x) noexcept
     {
-        using nembra::dsp::hermite;
         const float f = inputFilter.process (x);
         inHistory[3] = inHistory[2];
         inHistory[2] = inHistory[1];
         inHistory[1] = inHistory[0];
         inHistory[0] = f;
 
-        phase = phase + clockPerSample;
-        // Several clock ticks fall within one sample when the clock runs faster than the audio.
-        while (phase > 1.0f)
+        // Several clock ticks fall within one sample when the clock runs faster than the audio. Each
+        // tick takes one off the phase while it is above 1; that subtraction is exact, so the phase
+        // after tick j is exactly start - j and the ticks of a sample can be computed side by side.
+        const float start = phase + clockPerSample;
+        phase = start;
+        if (start > 1.0f)
         {
-            phase = phase - 1.0f;
-            outHistory[3] = outHistory[2];
-            outHistory[2] = outHistory[1];
-            outHistory[1] = outHistory[0];
-            outHistory[0] = empty ? 0.0f : buckets[bucketIndex];
-            // The tick lies t samples behind the newest input: sample the input at 1 + t samples ago.
-            const float t = phase * samplesPerClock;
-            buckets[bucketIndex] = hermite (inHistory[0], inHistory[1], inHistory[2], inHistory[3], t);
-            if (++bucketIndex == activeStages)
+            int32_t ticks = (int32_t) start; // ceil (start) - 1 ticks
+            if ((float) ticks == start)
+                --ticks;
+            // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
+            const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
+            int32_t done = 0;
+            while (done < ticks)
             {
-                bucketIndex = 0;
-                empty = false;
+                const int32_t run = std::min (ticks - done, activeStages - bucketIndex);
+                float* const runBuckets = buckets.get() + bucketIndex;
+                // The buckets leaving the chain are read before they are rewritten; only the last
+                // four reads of a run reach the output interpolation.
+                for (int32_t m = std::max (0, run - 4); m < run; ++m)
+                {
+                    outHistory[3] = outHistory[2];
+                    outHistory[2] = outHistory[1];
+                    outHistory[1] = outHistory[0];
+                    outHistory[0] = empty ? 0.0f : runBuckets[m];
+                }
+                writeTicks (runBuckets, run, start, done, input, samplesPerClock);
+                done += run;
+                bucketIndex += run;
+                if (bucketIndex == activeStages)
+                {
+                    bucketIndex = 0;
+                    empty = false;
+                }
             }
+            phase = start - (float) ticks;
         }
 
-        const float y = hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
+        // The bucket output resampled to the audio clock, from out2 toward the newer out1.
+        const float y = nembra::dsp::hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
         return outputFilter.process (y);
     }
 
@@ -127,6 +150,29 @@ struct BbdLine
     }
 
 private:
+    // buckets[m] = input at t = (start - (first + m + 1)) * samplesPerClock, for m < count.
+    static void writeTicks (float* dst, int32_t count, float start, int32_t first,
+                            const nembra::dsp::HermiteCoefficients& h, float spc) noexcept
+    {
+        int32_t m = 0;
+#if defined(__SSE2__)
+        // The same operations in the same order, four ticks at a time.
+        const __m128 a = _mm_set1_ps (h.a), b = _mm_set1_ps (h.b), c = _mm_set1_ps (h.c), x0 = _mm_set1_ps (h.x0);
+        const __m128 from = _mm_set1_ps (start), step = _mm_set1_ps (spc);
+        __m128i index = _mm_setr_epi32 (first + 1, first + 2, first + 3, first + 4);
+        const __m128i four = _mm_set1_epi32 (4);
+        for (; m + 4 <= count; m += 4)
+        {
+            const __m128 t = _mm_mul_ps (_mm_sub_ps (from, _mm_cvtepi32_ps (index)), step);
+            const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (a, t), b), t), c), t), x0);
+            _mm_storeu_ps (dst + m, r);
+            index = _mm_add_epi32 (index, four);
+        }
+#endif
+        for (; m < count; ++m)
+            dst[m] = h.at ((start - (float) (first + m + 1)) * spc);
+    }
+
     void clearChain() noexcept
     {
         std::fill (std::begin (inHistory), std::end (inHistory), 0.0f);

@@ -1,0 +1,121 @@
+// Compressor engine cost: the defaults, hard and fast settings, a mono buffer, the bypass path,
+// and the silent tail after loud input (the envelope releasing, no audio to clip).
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchUtil.h"
+#include "products/compressor/engine/CompressorEngine.h"
+
+namespace
+{
+using nembra::compressor::CompressorEngine;
+
+struct Block
+{
+    std::vector<float> left, right;
+    explicit Block (int n) : left ((size_t) n), right ((size_t) n) {}
+};
+
+Block noiseBlock (int n, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    Block b (n);
+    for (int i = 0; i < n; ++i)
+    {
+        b.left[(size_t) i] = dist (rng);
+        b.right[(size_t) i] = dist (rng);
+    }
+    return b;
+}
+
+void run (CompressorEngine& engine, Block& b, int channels = 2)
+{
+    float* data[] = { b.left.data(), b.right.data() };
+    engine.process (data, channels, (int) b.left.size());
+}
+
+// Args: attack in 0.1 ms, release in ms, threshold in dB, ratio amount in %.
+std::unique_ptr<CompressorEngine> makeEngine (benchmark::State& state, bool bypassed = false)
+{
+    auto engine = std::make_unique<CompressorEngine>();
+    engine->prepare (kBenchRate);
+    engine->attackMs.exchange ((float) state.range (0) * 0.1f);
+    engine->releaseMs.exchange ((float) state.range (1));
+    engine->thresholdDb.exchange ((float) state.range (2));
+    engine->ratioAmount.exchange ((float) state.range (3) * 0.01f);
+    engine->chokeDb.exchange (3.0f);
+    engine->outDb.exchange (0.0f);
+    engine->mix.exchange (1.0f);
+    engine->bypassed.exchange (bypassed);
+    return engine;
+}
+
+void timeBlocks (benchmark::State& state, CompressorEngine& engine, const Block& input, int channels)
+{
+    Block b = input;
+    for (int i = 0; i < (int) (kBenchRate / kBenchBlock); ++i)
+    {
+        b = input;
+        run (engine, b, channels);
+    }
+    for (auto _ : state)
+    {
+        std::copy (input.left.begin(), input.left.end(), b.left.begin());
+        std::copy (input.right.begin(), input.right.end(), b.right.begin());
+        run (engine, b, channels);
+        benchmark::DoNotOptimize (b.left.data());
+    }
+    setAudioCounters (state);
+}
+
+void BM_CompressorEngine (benchmark::State& state)
+{
+    auto engine = makeEngine (state);
+    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 2);
+}
+
+void BM_CompressorEngineMono (benchmark::State& state)
+{
+    auto engine = makeEngine (state);
+    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 1);
+}
+
+void BM_CompressorEngineBypassed (benchmark::State& state)
+{
+    auto engine = makeEngine (state, true);
+    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 2);
+}
+
+void BM_CompressorEngineSilentTail (benchmark::State& state)
+{
+    auto engine = makeEngine (state);
+    const Block loud = noiseBlock (kBenchBlock, 1.0f, 2);
+    Block b = loud;
+    for (int i = 0; i < (int) (2.0 * kBenchRate / kBenchBlock); ++i)
+    {
+        b = loud;
+        run (*engine, b);
+    }
+    for (auto _ : state)
+    {
+        std::fill (b.left.begin(), b.left.end(), 0.0f);
+        std::fill (b.right.begin(), b.right.end(), 0.0f);
+        run (*engine, b);
+        benchmark::DoNotOptimize (b.left.data());
+    }
+    setAudioCounters (state);
+}
+} // namespace
+
+BENCHMARK (BM_CompressorEngine)
+    ->ArgNames ({ "attack_x0.1ms", "release_ms", "threshold_db", "ratio_pct" })
+    ->Args ({ 10, 100, -30, 50 })
+    ->Args ({ 0, 10, -60, 100 })
+    ->Args ({ 100, 1000, -6, 25 });
+BENCHMARK (BM_CompressorEngineMono)->Args ({ 10, 100, -30, 50 });
+BENCHMARK (BM_CompressorEngineBypassed)->Args ({ 10, 100, -30, 50 });
+BENCHMARK (BM_CompressorEngineSilentTail)->Args ({ 10, 100, -30, 50 })->Args ({ 10, 1000, -30, 50 });
