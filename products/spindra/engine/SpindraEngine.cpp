@@ -13,9 +13,15 @@ void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept
     }
 }
 
-bool isFinite (const BandLimitFilter& f) noexcept
+// Far beyond any signal (about +300 dB): a state past it is about to overflow. False for NaN as well.
+bool isSane (float state) noexcept
 {
-    return std::isfinite (f.lowCut.state) && std::isfinite (f.stage.s1) && std::isfinite (f.stage.s2);
+    return std::abs (state) < 1.0e15f;
+}
+
+bool isSane (const BandLimitFilter& f) noexcept
+{
+    return isSane (f.lowCut.state) && isSane (f.stage.s1) && isSane (f.stage.s2);
 }
 } // namespace
 
@@ -188,14 +194,14 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
     raisePeak (outputPeakL, outPeakL);
     raisePeak (outputPeakR, outPeakR);
 
-    if (nonFinite != 0.0f || ! audioStateIsFinite())
+    if (nonFinite != 0.0f || ! audioStateIsSane())
         clearAudioState();
 }
 
-bool SpindraEngine::audioStateIsFinite() const noexcept
+bool SpindraEngine::audioStateIsSane() const noexcept
 {
-    return isFinite (bandLimitLeftFirst) && isFinite (bandLimitLeftSecond) && isFinite (bandLimitRightFirst)
-           && isFinite (bandLimitRightSecond);
+    return isSane (bandLimitLeftFirst) && isSane (bandLimitLeftSecond) && isSane (bandLimitRightFirst)
+           && isSane (bandLimitRightSecond);
 }
 
 void SpindraEngine::clearAudioState() noexcept

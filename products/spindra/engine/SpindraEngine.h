@@ -103,7 +103,8 @@ public:
     BandLimitFilter bandLimitRightSecond;
 
 private:
-    // Non-finite audio poisons the lines and filter states for good; start them from silence.
+    // Non-finite (or runaway) audio would poison the lines and filter states for good: at the end of
+    // such a block they start again from silence.
     void clearAudioState() noexcept;
-    bool audioStateIsFinite() const noexcept;
+    bool audioStateIsSane() const noexcept;
 };

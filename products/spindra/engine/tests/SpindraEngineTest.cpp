@@ -445,7 +445,7 @@ TEST (SpindraEngine, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
             for (const auto& channel : out)
             {
                 EXPECT_TRUE (allFinite (channel));
-                EXPECT_LT (maxAbs (channel), 8.0 * 3.0);
+                EXPECT_LT (maxAbs (channel), 8.0 * 2.0);
             }
             Buffer tail = { std::vector<float> ((size_t) kFs * 5), std::vector<float> ((size_t) kFs * 5) };
             render (*engine, tail);
@@ -457,13 +457,14 @@ TEST (SpindraEngine, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
 
 // A block carrying a non-finite sample (or one so loud the sum overflows) may come out broken, but the
 // engine clears its lines and filters at the end of it: the next block is finite again and still sounds.
+// Every position in the block is tried, so the bad sample is also caught while still inside the lines.
 TEST (SpindraEngine, RecoversFromNonFiniteInputAfterOneBlock)
 {
     struct Case
     {
         const char* name;
         float value;
-        int channel;
+        int channel; // -1: both
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
@@ -473,22 +474,29 @@ TEST (SpindraEngine, RecoversFromNonFiniteInputAfterOneBlock)
         { "-inf right", -inf, 1 },
         { "overflowing sum", 3.0e38f, -1 },
     };
+    const Buffer warmUp = stereoNoise (2048);
+    const Buffer tone = { sine (2400, 1000.0, kFs, 0.5f), sine (2400, 1000.0, kFs, 0.5f) };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 0.5f });
-        Buffer block = stereoNoise (512);
-        for (int ch = 0; ch < 2; ++ch)
-            if (c.channel < 0 || c.channel == ch)
-                block[(size_t) ch][300] = c.value;
-        render (*engine, block);
-
-        Buffer next = { sine (4800, 1000.0, kFs, 0.5f), sine (4800, 1000.0, kFs, 0.5f) };
-        render (*engine, next);
-        for (const auto& channel : next)
+        for (int index = 0; index < 512; ++index)
         {
-            EXPECT_TRUE (allFinite (channel));
-            EXPECT_GT (maxAbs (channel, 2400), 0.3);
+            auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 0.5f });
+            Buffer block = warmUp;
+            render (*engine, block);
+            block = stereoNoise (512);
+            for (int ch = 0; ch < 2; ++ch)
+                if (c.channel < 0 || c.channel == ch)
+                    block[(size_t) ch][(size_t) index] = c.value;
+            render (*engine, block);
+
+            Buffer next = tone;
+            render (*engine, next);
+            for (const auto& channel : next)
+            {
+                ASSERT_TRUE (allFinite (channel)) << "bad sample at " << index;
+                ASSERT_GT (maxAbs (channel, 1200), 0.1) << "bad sample at " << index;
+            }
         }
     }
 }

@@ -1,0 +1,104 @@
+#pragma once
+// Stereo chorus engine: per side the input is pre-emphasised, the saturated feedback added, the sum
+// band-limited into a delay line swept by a triangle LFO around Time, band-limited again, de-emphasised
+// and mixed with the dry input by a curved law. Stereo sweeps the right line against the left.
+//
+// The processor writes `params` from its change callbacks (atomic exchange), sets numInputChannels and
+// calls prepare from prepareToPlay, and hands each block to process as channel pointers:
+//     engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+// The editor takes the four peaks with one exchange each and reads params.lfoDisplay.
+
+#include <atomic>
+
+#include "framework/dsp/BandLimitFilter.h"
+#include "framework/dsp/DelayLine.h"
+#include "framework/dsp/OnePoleFilter.h"
+#include "framework/dsp/OnePoleSmoother.h"
+#include "products/chorus/engine/EmphasisFilter.h"
+
+class ChorusEngine
+{
+public:
+    struct EngineParams
+    {
+        std::atomic<float> timeMs { 0.0f };     // 0..25
+        std::atomic<float> rateHz { 0.0f };     // 0..10
+        std::atomic<float> depth { 0.0f };      // 0..1
+        std::atomic<float> feedback { 0.0f };   // -1..1
+        std::atomic<float> mix { 0.0f };        // 0..1
+        std::atomic<bool> bypassed { false };   // the "Effect" switch is off
+        std::atomic<bool> stereo { false };
+        std::atomic<float> lfoDisplay { 0.0f }; // 0..1, written by process for the editor's lamp
+    };
+
+    static constexpr float kMaxLineSeconds = 0.05f;
+    static constexpr float kFeedbackLowCutHz = 222.0f;
+    static constexpr float kSmootherCornerHz = 25.0f;
+
+    ChorusEngine();
+
+    // Allocates and clears the lines; not for the audio callback.
+    void prepare (double sampleRate);
+
+    // In place on channels 0 and 1; with one channel (or more than two) channel 0 gets the mean of both
+    // sides and the others are left alone.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // 2f - |f| f: -1, 0 and 1 stay put, 0.5 gives 0.75.
+    static float feedbackGain (float f) noexcept { return 2.0f * f - std::abs (f) * f; }
+    // Follows h for small values, 1 at h = 3, slope 1/9 beyond.
+    static float saturate (float h) noexcept { return h * (h * h + 27.0f) / (9.0f * (h * h) + 27.0f); }
+
+    struct MixGains
+    {
+        float wet;
+        float dry;
+    };
+    static MixGains mixGains (float mix) noexcept
+    {
+        const float u = 2.0f * mix - 1.0f;
+        const float w = u * (1.0f - std::abs (u) * 0.5f) + 0.5f;
+        return { w * (2.0f - w), (1.0f - w) * (1.0f + w) };
+    }
+
+    EngineParams params;
+    bool wasBypassed = false;
+    float feedbackL = 0.0f;
+    float feedbackR = 0.0f;
+    int numInputChannels = 2;
+
+    DelayLine lineL;
+    DelayLine lineR;
+
+    OnePoleFilter feedbackLowpassL;
+    OnePoleFilter feedbackLowpassR;
+
+    OnePoleSmoother smootherL;
+    OnePoleSmoother smootherR;
+    OnePoleSmoother smootherMix;
+
+    std::atomic<float> inputPeakL { 0.0f };
+    std::atomic<float> inputPeakR { 0.0f };
+    std::atomic<float> outputPeakL { 0.0f };
+    std::atomic<float> outputPeakR { 0.0f };
+
+    float inverseFs = 1.0f / 44100.0f;
+    float lfoIncrement = 1.0f / 44100.0f;
+    float lfoPhase = 0.0f;
+
+    BandLimitFilter bandLimitInL;
+    BandLimitFilter bandLimitInR;
+    BandLimitFilter bandLimitOutL;
+    BandLimitFilter bandLimitOutR;
+
+    EmphasisFilter emphasisPreL;
+    EmphasisFilter emphasisPreR;
+    EmphasisFilter emphasisDeL;
+    EmphasisFilter emphasisDeR;
+
+private:
+    // Non-finite (or runaway) audio would poison the lines and filter states for good: at the end of
+    // such a block they start again from silence.
+    void clearAudioState() noexcept;
+    bool audioStateIsSane() const noexcept;
+};
