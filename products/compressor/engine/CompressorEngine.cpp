@@ -1,5 +1,7 @@
 #include "products/compressor/engine/CompressorEngine.h"
 
+#include "products/compressor/engine/SoftClipShape.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -20,14 +22,6 @@ namespace
 
     bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
 
-    // y = cbrt (tanh (u^3)) scaled to the ceiling H, then by the gain K. A zero sample gives
-    // zero (of its own sign) either way; skipping the three functions keeps silence cheap.
-    float softClip (float x, float ceiling, float gain) noexcept
-    {
-        if (x == 0.0f)
-            return x;
-        return std::cbrt (std::tanh (std::pow (x / ceiling, 3.0f))) * ceiling * gain;
-    }
 } // namespace
 
 CompressorEngine::CompressorEngine()
@@ -107,16 +101,42 @@ void CompressorEngine::process (float* const* channels, int32_t numChannels, int
 template <bool stereo>
 void CompressorEngine::processSamples (float* left, float* right, int32_t numSamples) noexcept
 {
-    const float makeUpTarget = blockMakeUpTarget;
+    PeakMeters meters;
+    bool nonFinite = false;
+    float gr = 0.0f;
+    for (int32_t i = 0; i < numSamples; i += chunkSize)
+    {
+        const int32_t n = std::min (chunkSize, numSamples - i);
+        nonFinite = detectChunk<stereo> (left + i, right + i, n, meters, gr) || nonFinite;
+        shapeChunk<stereo> (left + i, right + i, n, meters);
+    }
+
+    raisePeak (inputPeakL, meters.inputL);
+    raisePeak (inputPeakR, meters.inputR);
+    raisePeak (outputPeakL, meters.outputL);
+    raisePeak (outputPeakR, meters.outputR);
+
+    if (nonFinite || ! isFinite (envelopeDb) || ! isFinite (heldPeak) || ! isFinite (makeUpSmoother.value)
+        || ! isFinite (thresholdSmoother.value) || ! isFinite (ratioSmoother.value))
+    {
+        clearAfterNonFinite();
+        gr = 0.0f;
+    }
+
+    gainReductionDb.exchange (gr);
+}
+
+// The sequential part of each sample: meters, detector window, knee, envelope, the ceiling and
+// the gain, and the look-ahead lines. Returns whether a non-finite input came in.
+template <bool stereo>
+bool CompressorEngine::detectChunk (const float* left, const float* right, int32_t n, PeakMeters& meters, float& gr) noexcept
+{
     const int32_t windowLength = peakWindow.delayInt;
     const int32_t windowMask = peakWindow.mask;
     const float* window = peakWindow.buffer.get();
-
-    float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
     bool inputNonFinite = false;
-    float gr = 0.0f, m = 0.0f;
 
-    for (int32_t i = 0; i < numSamples; ++i)
+    for (int32_t i = 0; i < n; ++i)
     {
         const float ts = thresholdSmoother.step (thresholdDb.load (relaxed));
 
@@ -124,8 +144,8 @@ void CompressorEngine::processSamples (float* left, float* right, int32_t numSam
         const float inR = stereo ? right[i] : inL;
 
         const float absL = std::fabs (inL), absR = std::fabs (inR);
-        inPeakL = absL > inPeakL ? absL : inPeakL;
-        inPeakR = absR > inPeakR ? absR : inPeakR;
+        meters.inputL = absL > meters.inputL ? absL : meters.inputL;
+        meters.inputR = absR > meters.inputR ? absR : meters.inputR;
         inputNonFinite |= ! (absL <= std::numeric_limits<float>::max() && absR <= std::numeric_limits<float>::max());
 
         // Running maximum of the last L detector values; the window is scanned again only
@@ -154,57 +174,74 @@ void CompressorEngine::processSamples (float* left, float* right, int32_t numSam
         const float d = y - envelopeDb;
         envelopeDb = (d > 0.0f ? attackCoefficient : releaseCoefficient) * d + dsp::kDenormalGuard + envelopeDb;
 
-        const float ceiling = ceilingGain ((envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2);
+        ceilings[i] = ceilingGain ((envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2);
 
         const float r = ratioSmoother.step (-ratioAmount.load (relaxed));
         gr = envelopeDb * r;
 
-        const float makeUp = makeUpSmoother.step (makeUpTarget);
-        const float gain = outputGain ((makeUp + gr) * dbToLog2);
+        const float makeUp = makeUpSmoother.step (blockMakeUpTarget);
+        gains[i] = outputGain ((makeUp + gr) * dbToLog2);
 
-        const float n = lookAheadL.tickWhole (inL);
-        const float qR = lookAheadR.tickWhole (inR);
+        delayedL[i] = lookAheadL.tickWhole (inL);
+        delayedR[i] = lookAheadR.tickWhole (inR);
+        mixes[i] = mix.load (relaxed);
+    }
 
-        const float wetL = softClip (n, ceiling, gain);
-        const float wetR = stereo ? softClip (qR, ceiling, gain) : wetL; // mono: both lines hold the same samples
+    return inputNonFinite;
+}
 
-        m = mix.load (relaxed);
-        const float outL = (1.0f - m) * n + m * wetL;
-        const float outR = (1.0f - m) * qR + m * wetR;
+// Clipper, gain and mix; each sample on its own, so the shape runs two values at a time.
+template <bool stereo>
+void CompressorEngine::shapeChunk (float* left, float* right, int32_t n, PeakMeters& meters) noexcept
+{
+    // Shape input u = N / H per value; stereo pairs the channels, mono neighbouring samples.
+    float shaped[2 * chunkSize + 1];
+    int32_t values = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        shaped[values++] = delayedL[i] / ceilings[i];
+        if constexpr (stereo)
+            shaped[values++] = delayedR[i] / ceilings[i];
+    }
+    shaped[values] = 0.0f; // partner of an odd last value
+
+    for (int32_t v = 0; v < values; v += 2)
+    {
+        // Silence stays silence of its own sign, as through the shape; skipping it keeps tails cheap.
+        if (shaped[v] == 0.0f && shaped[v + 1] == 0.0f)
+            continue;
+        shape::softClipPair (shaped[v], shaped[v + 1], shaped[v], shaped[v + 1]);
+    }
+
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float ceiling = ceilings[i], gain = gains[i], m = mixes[i];
+        const float nL = delayedL[i];
+        const float wetL = shaped[stereo ? 2 * i : i] * ceiling * gain;
+        const float outL = (1.0f - m) * nL + m * wetL;
 
         if constexpr (stereo)
         {
+            const float nR = delayedR[i];
+            const float wetR = shaped[2 * i + 1] * ceiling * gain;
+            const float outR = (1.0f - m) * nR + m * wetR;
             left[i] = outL;
             right[i] = outR;
             const float aL = std::fabs (outL), aR = std::fabs (outR);
-            outPeakL = aL > outPeakL ? aL : outPeakL;
-            outPeakR = aR > outPeakR ? aR : outPeakR;
+            meters.outputL = aL > meters.outputL ? aL : meters.outputL;
+            meters.outputR = aR > meters.outputR ? aR : meters.outputR;
         }
         else
         {
-            left[i] = (outR + outL) * 0.5f;
+            // Both lines hold the same samples, so the right result equals the left one.
+            left[i] = (outL + outL) * 0.5f;
             const float aL = std::fabs (outL);
-            outPeakL = aL > outPeakL ? aL : outPeakL;
-            outPeakR = outPeakL;
+            meters.outputL = aL > meters.outputL ? aL : meters.outputL;
+            meters.outputR = meters.outputL;
         }
     }
-
-    wetGain = m;
-    dryGain = 1.0f - m;
-
-    raisePeak (inputPeakL, inPeakL);
-    raisePeak (inputPeakR, inPeakR);
-    raisePeak (outputPeakL, outPeakL);
-    raisePeak (outputPeakR, outPeakR);
-
-    if (inputNonFinite || ! isFinite (envelopeDb) || ! isFinite (heldPeak) || ! isFinite (makeUpSmoother.value)
-        || ! isFinite (thresholdSmoother.value) || ! isFinite (ratioSmoother.value))
-    {
-        clearAfterNonFinite();
-        gr = 0.0f;
-    }
-
-    gainReductionDb.exchange (gr);
+    wetGain = mixes[n - 1];
+    dryGain = 1.0f - wetGain;
 }
 
 void CompressorEngine::processBypassed (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept

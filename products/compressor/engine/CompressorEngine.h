@@ -97,14 +97,31 @@ private:
     static float log2f (float x) noexcept { return std::log2 (x); }
     static float exp2f (float x) noexcept { return std::exp2 (x); }
 
+    struct PeakMeters
+    {
+        float inputL = 0.0f, inputR = 0.0f, outputL = 0.0f, outputR = 0.0f;
+    };
+
     template <bool stereo>
     void processSamples (float* left, float* right, int32_t numSamples) noexcept;
+    template <bool stereo>
+    bool detectChunk (const float* left, const float* right, int32_t n, PeakMeters& meters, float& gr) noexcept;
+    template <bool stereo>
+    void shapeChunk (float* left, float* right, int32_t n, PeakMeters& meters) noexcept;
 
     void clearAfterNonFinite() noexcept;
 
     float blockMakeUpTarget = 0.0f;
     LastValue<log2f> peakLog2;
     LastValue<exp2f> ceilingGain, outputGain;
+
+    // Per-chunk values handed from the detector pass to the clipper pass.
+    static constexpr int32_t chunkSize = 64;
+    float ceilings[chunkSize] {};
+    float gains[chunkSize] {};
+    float delayedL[chunkSize] {};
+    float delayedR[chunkSize] {};
+    float mixes[chunkSize] {};
 };
 
 } // namespace nembra::compressor

@@ -107,6 +107,7 @@ void CrusherEngine::process (float* const* channels, int32_t numBufferChannels, 
     for (int32_t c = 0; c < used; ++c)
     {
         quantizer[c].refresh (bias, bits, dither);
+        expanderCache.follow (quantizer[c]);
         rateReducer[c].setRate (rateBlock);
 
         results[c] = quantizer[c].muLaw.load (relaxed)
@@ -168,7 +169,11 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
         inputNonFinite |= ! (a <= std::numeric_limits<float>::max());
 
         state = noise::next (state);
-        quantised[i] = q.process<companding> (x, noise::value (state) * q.noiseScale);
+        const float ceiling = q.gridCeiling (q.compress<companding> (x), noise::value (state) * q.noiseScale);
+        if constexpr (companding)
+            quantised[i] = expanderCache.lookUp (q, ceiling);
+        else
+            quantised[i] = q.fromGrid<false> (ceiling);
 
         const float rate = params.rate.load (relaxed);
         const float inputTarget = rate * inputShift.get (params.inputFilter.load (relaxed)) * 0.5f;

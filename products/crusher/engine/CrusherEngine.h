@@ -110,6 +110,7 @@ private:
 
     const FirTable& table;
     ShiftCache inputShift, outputShift;
+    ExpanderCache expanderCache;
 
     // Per-chunk scratch, one channel at a time.
     static constexpr int32_t chunkSize = FirLowpass::maxChunk;

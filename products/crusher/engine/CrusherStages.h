@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 namespace nembra::crusher
 {
@@ -59,29 +61,86 @@ struct Quantizer
         ditherAmount = dither * biasOffset;
     }
 
+    // The steps of one sample: compress, find the grid line below, expand and scale.
     // x: input sample, n: noise value in -1..1. Evaluation order is fixed.
     template <bool companding>
     float process (float x, float n) const noexcept
     {
-        float y = x;
+        return fromGrid<companding> (gridCeiling (compress<companding> (x), n));
+    }
+
+    template <bool companding>
+    float compress (float x) const noexcept
+    {
         if constexpr (companding)
         {
             const float sign = x < 0.0f ? -1.0f : 1.0f;
-            y = sign * std::log2 (1.0f + levels * std::fabs (x)) / companderScale;
+            return sign * std::log2 (1.0f + levels * std::fabs (x)) / companderScale;
         }
+        return x;
+    }
 
+    // ceil (v * L / 2) for the limited quantiser input v; the output grid value depends on
+    // the sample through this whole number alone.
+    float gridCeiling (float y, float n) const noexcept
+    {
         const float v = std::min (std::max (y + biasOffset + n * ditherAmount, -1.0f), 1.0f);
-        float q = (std::ceil (v * halfLevels) - 1.0f) * stepSize; // the grid value strictly below v
+        return std::ceil (v * halfLevels);
+    }
 
+    template <bool companding>
+    float fromGrid (float ceiling) const noexcept
+    {
+        float q = (ceiling - 1.0f) * stepSize; // the grid value strictly below v
         if constexpr (companding)
         {
             const float w = q + invLevels;
             const float sign = w < 0.0f ? -1.0f : 1.0f;
             q = sign * (std::pow (1.0f + levels, std::fabs (w)) - 1.0f) / levels - invLevels;
         }
-
         return q * outputGain;
     }
+};
+
+// The companded output of each grid line, worked out the first time the line is hit and
+// kept until the word length changes: the expander's power is then paid once per line, not
+// once per sample. Holds every line up to 16 bits; others are worked out each time.
+class ExpanderCache
+{
+public:
+    static constexpr int32_t maxCeiling = 32768;
+
+    ExpanderCache() : values (new float[2 * maxCeiling + 1]) { invalidate(); }
+
+    // Once per block and channel, after the quantiser took its word length.
+    void follow (const Quantizer& q) noexcept
+    {
+        if (! (q.levels == levels))
+        {
+            levels = q.levels;
+            invalidate();
+        }
+    }
+
+    float lookUp (const Quantizer& q, float ceiling) noexcept
+    {
+        if (! (ceiling >= -static_cast<float> (maxCeiling) && ceiling <= static_cast<float> (maxCeiling)))
+            return q.fromGrid<true> (ceiling);
+        float& slot = values[static_cast<int32_t> (ceiling) + maxCeiling];
+        if (slot != slot) // not worked out yet
+            slot = q.fromGrid<true> (ceiling);
+        return slot;
+    }
+
+private:
+    void invalidate() noexcept
+    {
+        for (int32_t i = 0; i <= 2 * maxCeiling; ++i)
+            values[i] = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    std::unique_ptr<float[]> values;
+    float levels = 0.0f;
 };
 
 // Sample-and-hold whose pick-up is Hermite-interpolated at the sub-sample instant it falls

@@ -190,3 +190,23 @@ TEST (Noise, ConcurrentReservationsTileTheSequence)
     for (const Run& run : all)
         ASSERT_TRUE (std::binary_search (ends.begin(), ends.end(), run.start));
 }
+
+// The cache of companded grid lines must follow every change of word length.
+TEST (ExpanderCache, MatchesTheExpanderAcrossWordLengthChanges)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> input (-1.2f, 1.2f);
+    Quantizer q;
+    ExpanderCache cache;
+    for (float bits : { 8.0f, 16.0f, 3.0f, 2.5f, 8.0f, 1.0f, 16.0f })
+    {
+        q.refresh (0.5f, bits, 0.0f);
+        cache.follow (q);
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float ceiling = q.gridCeiling (q.compress<true> (input (rng)), 0.0f);
+            ASSERT_EQ (cache.lookUp (q, ceiling), q.fromGrid<true> (ceiling)) << bits << " bits";
+        }
+    }
+    EXPECT_TRUE (std::isnan (cache.lookUp (q, NAN)));
+}

@@ -1,0 +1,101 @@
+#include "products/compressor/engine/SoftClipShape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace shape = nembra::compressor::shape;
+
+namespace
+{
+// Each step of cbrt (tanh (u^3)) in double, rounded to float: the correctly rounded chain.
+float referenceShape (float u)
+{
+    const double d = u;
+    const float p = static_cast<float> (d * d * d);
+    const float t = static_cast<float> (std::tanh (static_cast<double> (p)));
+    return static_cast<float> (std::cbrt (static_cast<double> (t)));
+}
+
+float pairFirst (float u)
+{
+    float a = 0.0f, b = 0.0f;
+    shape::softClipPair (u, -u, a, b);
+    EXPECT_EQ (std::signbit (b), ! std::signbit (a)) << u;
+    EXPECT_EQ (std::fabs (a), std::fabs (b)) << u;
+    return a;
+}
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+} // namespace
+
+// Random magnitudes over every binade and random values in the working range: the kernels give
+// the correctly rounded result of each step, so they match the double reference bit for bit.
+TEST (SoftClipShape, MatchesTheCorrectlyRoundedChain)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> working (-4.0f, 4.0f);
+    for (int i = 0; i < 2000000; ++i)
+    {
+        float u;
+        if (i % 2 == 0)
+        {
+            const uint32_t bits = static_cast<uint32_t> (rng());
+            std::memcpy (&u, &bits, sizeof u);
+            if (! std::isfinite (u))
+                continue;
+        }
+        else
+            u = working (rng);
+
+        const float expected = referenceShape (u);
+        ASSERT_TRUE (sameBits (shape::softClip (u), expected)) << u;
+        ASSERT_TRUE (sameBits (pairFirst (u), expected)) << u;
+    }
+}
+
+// The C library's float functions are a few units in the last place off the correctly rounded
+// values; the shape stays within 2e-7 of their chain wherever the cube is a normal float.
+TEST (SoftClipShape, StaysWithinRoundingOfTheLibraryChain)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> working (-6.0f, 6.0f);
+    double worst = 0.0;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const float u = working (rng) * (i % 4 == 0 ? 1.0e-3f : 1.0f);
+        if (std::fabs (u) < 1.0e-12f)
+            continue;
+        const double library = std::cbrt (std::tanh (std::pow (u, 3.0f)));
+        worst = std::max (worst, std::fabs (pairFirst (u) - library) / std::fabs (library));
+    }
+    EXPECT_LE (worst, 2.0e-7);
+}
+
+TEST (SoftClipShape, EdgeValues)
+{
+    struct Case
+    {
+        float u, expected, tolerance;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f },
+        { 0.5f, 0.4991359f, 1.0e-7f }, // nearly linear for small u
+        { 1.0f, 0.9132181f, 1.0e-7f },
+        { 2.2f, 1.0f, 0.0f },          // tanh saturates
+        { 1.0e6f, 1.0f, 0.0f },
+        { std::numeric_limits<float>::max(), 1.0f, 0.0f },
+        { std::numeric_limits<float>::infinity(), 1.0f, 0.0f },
+        { 1.0e-20f, 0.0f, 0.0f },      // the cube underflows
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR (pairFirst (c.u), c.expected, c.tolerance) << c.u;
+        EXPECT_NEAR (shape::softClip (c.u), c.expected, c.tolerance) << c.u;
+    }
+    EXPECT_TRUE (std::signbit (pairFirst (-0.0f)));
+    EXPECT_FALSE (std::signbit (pairFirst (0.0f)));
+}
