@@ -4,6 +4,7 @@
 //   setCutoff (hz)         min(hz, nyquist) on all six sections
 //   process (x) -> float   sections 1..4 in order, low-pass outputs chained
 //   clearState ()          clears the states of sections 1-4
+//   processSideBySide (banks, x)  several independent banks at once (each exactly as process)
 // Sections 5 and 6 are carried and retuned with the others but never run.
 
 #include <algorithm>
@@ -49,49 +50,39 @@ struct ButterworthBank
     // Each section ends up exactly as SvfStage::setCutoff (c) leaves it; g, sqrtG and 1/sqrtG are
     // shared (all sections run at the bank's rate), so one square root serves all six. The bucket-
     // brigade lines retune two banks every sample.
-    void setCutoff (float hz) noexcept
+    void setCutoff (float hz) noexcept { tuneTwins (*this, *this, hz); }
+
+    // setCutoff (hz) on two banks prepared for the same rate, computed once.
+    static void tuneTwins (ButterworthBank& a, ButterworthBank& b, float hz) noexcept
     {
-        const float c = std::min (hz, nyquist);
-        const float g = nembra::dsp::integratorGain (c, sections[0].piOverFs);
+        const float c = std::min (hz, a.nyquist);
+        const float g = nembra::dsp::integratorGain (c, a.sections[0].piOverFs);
         const float sqrtG = std::sqrt (g);
         const float invSqrtG = 1.0f / sqrtG;
         // Plain arrays so that the six divisions can go side by side (IEEE division is exact per lane).
         float twoR[numSections], gPlusTwoR[numSections], d[numSections];
         for (int i = 0; i < numSections; ++i)
         {
-            twoR[i] = 2.0f * (1.0f - sections[i].k);
+            twoR[i] = 2.0f * (1.0f - a.sections[i].k);
             gPlusTwoR[i] = twoR[i] + g;
             d[i] = 1.0f / (gPlusTwoR[i] * g + 1.0f);
         }
-        for (int i = 0; i < numSections; ++i)
-        {
-            SvfStage& section = sections[i];
-            section.cutoffHz = c;
-            section.twoR = twoR[i];
-            section.g = g;
-            section.gPlusTwoR = gPlusTwoR[i];
-            section.d = d[i];
-            section.sqrtG = sqrtG;
-            section.invSqrtG = invSqrtG;
-        }
-    }
-
-    // The coefficients of `tuned`, states untouched: the same as setCutoff with tuned's cutoff when
-    // both banks were prepared for the same rate.
-    void copyTuning (const ButterworthBank& tuned) noexcept
-    {
-        for (int i = 0; i < numSections; ++i)
-        {
-            SvfStage& s = sections[i];
-            const SvfStage& t = tuned.sections[i];
-            s.cutoffHz = t.cutoffHz;
-            s.twoR = t.twoR;
-            s.g = t.g;
-            s.gPlusTwoR = t.gPlusTwoR;
-            s.d = t.d;
-            s.sqrtG = t.sqrtG;
-            s.invSqrtG = t.invSqrtG;
-        }
+        auto store = [&] (ButterworthBank& bank) {
+            for (int i = 0; i < numSections; ++i)
+            {
+                SvfStage& section = bank.sections[i];
+                section.cutoffHz = c;
+                section.twoR = twoR[i];
+                section.g = g;
+                section.gPlusTwoR = gPlusTwoR[i];
+                section.d = d[i];
+                section.sqrtG = sqrtG;
+                section.invSqrtG = invSqrtG;
+            }
+        };
+        store (a);
+        if (&b != &a)
+            store (b);
     }
 
     float process (float x) noexcept
@@ -107,3 +98,14 @@ struct ButterworthBank
             sections[i].clearState();
     }
 };
+
+// process() for several independent banks, one section of each in turn: every bank computes exactly
+// what process() computes, and the independent chains sit next to each other for the processor to
+// overlap (one bank alone is a chain of four sections with nothing to run beside it).
+template <int count>
+inline void processSideBySide (ButterworthBank* const (&banks)[count], float (&x)[count]) noexcept
+{
+    for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        for (int j = 0; j < count; ++j)
+            x[j] = banks[j]->sections[i].tick (x[j]).lowpass;
+}

@@ -41,9 +41,13 @@ struct BbdLine
     float phase = 0.0f;
     ButterworthBank inputFilter;
     ButterworthBank outputFilter;
-    // The delay the clock and filters were last tuned for: the engine retunes every sample, and a
-    // repeated time would only recompute the same coefficients. Negative when nothing is tuned.
+    // The delay and cutoff the clock and filters were last tuned for: the engine retunes every sample,
+    // and a repeated value would only recompute the same coefficients. Negative when nothing is tuned.
     float tunedSeconds = -1.0f;
+    float tunedCutoff = -1.0f;
+    // This sample's clock ticks, from readBuckets to writeBuckets.
+    float pendingStart = 0.0f;
+    int32_t pendingTicks = 0;
 
     BbdLine() { prepare (44100.0f, 16384); }
     BbdLine (const BbdLine&) = delete;
@@ -61,7 +65,7 @@ struct BbdLine
         setDelay (0.5f);
         inputFilter.prepare (newSampleRate);
         outputFilter.prepare (newSampleRate);
-        tunedSeconds = -1.0f; // the banks are back at 1000 Hz
+        tunedSeconds = tunedCutoff = -1.0f; // the banks are back at 1000 Hz
     }
 
     void setDelay (float seconds) noexcept
@@ -73,15 +77,21 @@ struct BbdLine
         clockHz = (float) activeStages / s;
         clockPerSample = clockHz * invSampleRate;
         samplesPerClock = 1.0f / clockPerSample;
-        inputFilter.setCutoff (clockHz * kCutoffPerClock);
-        outputFilter.copyTuning (inputFilter); // same rate, same cutoff: the same coefficients
+        // Both banks share rate and shapes, so one tuning serves both; a cutoff held at Nyquist (short
+        // delays) leaves every coefficient as it is.
+        const float cutoff = std::min (clockHz * kCutoffPerClock, inputFilter.nyquist);
+        if (cutoff != tunedCutoff)
+        {
+            tunedCutoff = cutoff;
+            ButterworthBank::tuneTwins (inputFilter, outputFilter, cutoff);
+        }
     }
 
     void setStages (int32_t stages) noexcept
     {
         activeStages = (int32_t) std::min ((float) stages, (float) allocStages);
         clearChain();
-        tunedSeconds = -1.0f; // the clock depends on the stage count
+        tunedSeconds = -1.0f; // the clock depends on the stage count (the banks keep their cutoff)
     }
 
     void clear() noexcept { clearChain(); }
@@ -89,52 +99,82 @@ struct BbdLine
     float tick (float x) noexcept
     {
         const float f = inputFilter.process (x);
+        const float y = readBuckets();
+        writeBuckets (f);
+        return outputFilter.process (y);
+    }
+
+    // tick() in two halves, so that an engine can run the filters of both lines side by side.
+    // The reads never meet this sample's writes (a sample has far fewer clock ticks than the chain
+    // has buckets), so reading first gives exactly what the interleaved ticks give.
+    //   readBuckets ()    this sample's clock ticks, read side: the buckets leaving the chain, and the
+    //                     output interpolation; returns the sample for the output filter
+    //   writeBuckets (f)  the same ticks, write side, with f = this sample's input filter output
+    float readBuckets() noexcept
+    {
+        // Each tick takes one off the phase while it is above 1; that subtraction is exact, so the
+        // phase after tick j is exactly start - j and the ticks can be computed side by side.
+        const float start = phase + clockPerSample;
+        int32_t ticks = 0;
+        if (start > 1.0f)
+        {
+            ticks = (int32_t) start; // ceil (start) - 1 ticks
+            if ((float) ticks == start)
+                --ticks;
+        }
+        pendingStart = start;
+        pendingTicks = ticks;
+
+        int32_t index = bucketIndex;
+        bool chainEmpty = empty;
+        for (int32_t done = 0; done < ticks;)
+        {
+            const int32_t run = std::min (ticks - done, activeStages - index);
+            // Only the last four buckets of a run reach the output interpolation.
+            for (int32_t m = std::max (0, run - 4); m < run; ++m)
+            {
+                outHistory[3] = outHistory[2];
+                outHistory[2] = outHistory[1];
+                outHistory[1] = outHistory[0];
+                outHistory[0] = chainEmpty ? 0.0f : buckets[index + m];
+            }
+            done += run;
+            index += run;
+            if (index == activeStages)
+            {
+                index = 0;
+                chainEmpty = false;
+            }
+        }
+        phase = ticks > 0 ? start - (float) ticks : start;
+
+        // The bucket output resampled to the audio clock, from out2 toward the newer out1.
+        return nembra::dsp::hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
+    }
+
+    void writeBuckets (float f) noexcept
+    {
         inHistory[3] = inHistory[2];
         inHistory[2] = inHistory[1];
         inHistory[1] = inHistory[0];
         inHistory[0] = f;
-
-        // Several clock ticks fall within one sample when the clock runs faster than the audio. Each
-        // tick takes one off the phase while it is above 1; that subtraction is exact, so the phase
-        // after tick j is exactly start - j and the ticks of a sample can be computed side by side.
-        const float start = phase + clockPerSample;
-        phase = start;
-        if (start > 1.0f)
+        const int32_t ticks = pendingTicks;
+        if (ticks <= 0)
+            return;
+        // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
+        const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
+        for (int32_t done = 0; done < ticks;)
         {
-            int32_t ticks = (int32_t) start; // ceil (start) - 1 ticks
-            if ((float) ticks == start)
-                --ticks;
-            // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
-            const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
-            int32_t done = 0;
-            while (done < ticks)
+            const int32_t run = std::min (ticks - done, activeStages - bucketIndex);
+            writeTicks (buckets.get() + bucketIndex, run, pendingStart, done, input, samplesPerClock);
+            done += run;
+            bucketIndex += run;
+            if (bucketIndex == activeStages)
             {
-                const int32_t run = std::min (ticks - done, activeStages - bucketIndex);
-                float* const runBuckets = buckets.get() + bucketIndex;
-                // The buckets leaving the chain are read before they are rewritten; only the last
-                // four reads of a run reach the output interpolation.
-                for (int32_t m = std::max (0, run - 4); m < run; ++m)
-                {
-                    outHistory[3] = outHistory[2];
-                    outHistory[2] = outHistory[1];
-                    outHistory[1] = outHistory[0];
-                    outHistory[0] = empty ? 0.0f : runBuckets[m];
-                }
-                writeTicks (runBuckets, run, start, done, input, samplesPerClock);
-                done += run;
-                bucketIndex += run;
-                if (bucketIndex == activeStages)
-                {
-                    bucketIndex = 0;
-                    empty = false;
-                }
+                bucketIndex = 0;
+                empty = false;
             }
-            phase = start - (float) ticks;
         }
-
-        // The bucket output resampled to the audio clock, from out2 toward the newer out1.
-        const float y = nembra::dsp::hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
-        return outputFilter.process (y);
     }
 
     // False when a recursive state has become inf or NaN (the buckets are hidden by `empty` on clear).
@@ -180,6 +220,7 @@ private:
         phase = 0.0f;
         bucketIndex = 0;
         empty = true;
+        pendingTicks = 0;
         inputFilter.clearState();
         outputFilter.clearState();
     }

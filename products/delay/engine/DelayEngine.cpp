@@ -201,6 +201,7 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
     // Stays 0 while every line input is finite; x * 0 is NaN for inf and NaN.
     float nonFiniteProbe = 0.0f;
 
+    ButterworthBank* const threeBanks[3] = { &bbdL.inputFilter, &bbdL.outputFilter, &bbdR.outputFilter };
     const float tapeRateL = lineL.sampleRate;
     const float tapeRateR = lineR.sampleRate;
 
@@ -223,44 +224,57 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
         dry = (1.0f + m) * (1.0f - m);
         wet = m * (2.0f - m);
         const float fb = sFeedback.step (targetFeedback);
+        float outL, outR, xR, xLProbe;
 
-        const float gLL = sLL.step (targetLL);
-        const float gLR = sLR.step (targetLR);
-        const float xL = gLL * inL + gLR * inR + fb * fbR;
-        float yL;
         if constexpr (tape)
         {
+            const float gLL = sLL.step (targetLL);
+            const float gLR = sLR.step (targetLR);
+            const float xL = gLL * inL + gLR * inR + fb * fbR;
             const float tL = std::min (std::max (timeL, kMinTapeSeconds), tapeL.maxSeconds);
             lineL.setDelay (tapeL.advance (tL) * tapeRateL);
-            yL = lineL.tick (xL);
-        }
-        else
-        {
-            bbdL.setDelay (std::max (timeL, BbdLine::kMinSeconds));
-            yL = bbdL.tick (xL);
-        }
-        fbL = toneL.twoR * toneL.tick (saturate (yL)).bandpass;
-        const float outL = fbL * wet + inL * dry;
+            const float yL = lineL.tick (xL);
+            fbL = toneL.twoR * toneL.tick (saturate (yL)).bandpass;
+            outL = fbL * wet + inL * dry;
 
-        const float gRL = sRL.step (targetRL);
-        const float gRR = sRR.step (targetRR);
-        const float xR = gRL * inL + gRR * inR + fb * fbL;
-        float yR;
-        if constexpr (tape)
-        {
+            const float gRL = sRL.step (targetRL);
+            const float gRR = sRR.step (targetRR);
+            xR = gRL * inL + gRR * inR + fb * fbL;
             const float tR = std::min (std::max (timeR, kMinTapeSeconds), tapeR.maxSeconds);
             lineR.setDelay (tapeR.advance (tR) * tapeRateR);
-            yR = lineR.tick (xR);
+            const float yR = lineR.tick (xR);
+            fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
+            outR = fbR * wet + inR * dry;
+            xLProbe = xL;
         }
         else
         {
+            // BbdLine::tick of both lines taken apart so that three of the four filter banks run side
+            // by side; every line, bank and filter still sees its own operations in its own order.
+            bbdL.setDelay (std::max (timeL, BbdLine::kMinSeconds));
             bbdR.setDelay (std::max (timeR, BbdLine::kMinSeconds));
-            yR = bbdR.tick (xR);
-        }
-        fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
-        const float outR = fbR * wet + inR * dry;
+            const float bucketL = bbdL.readBuckets();
+            const float bucketR = bbdR.readBuckets();
 
-        nonFiniteProbe += xL * 0.0f;
+            const float gLL = sLL.step (targetLL);
+            const float gLR = sLR.step (targetLR);
+            const float xL = gLL * inL + gLR * inR + fb * fbR;
+            float v[3] = { xL, bucketL, bucketR };
+            processSideBySide (threeBanks, v);
+            bbdL.writeBuckets (v[0]);
+            fbL = toneL.twoR * toneL.tick (saturate (v[1])).bandpass;
+            outL = fbL * wet + inL * dry;
+
+            const float gRL = sRL.step (targetRL);
+            const float gRR = sRR.step (targetRR);
+            xR = gRL * inL + gRR * inR + fb * fbL;
+            bbdR.writeBuckets (bbdR.inputFilter.process (xR));
+            fbR = toneR.twoR * toneR.tick (saturate (v[2])).bandpass;
+            outR = fbR * wet + inR * dry;
+            xLProbe = xL;
+        }
+
+        nonFiniteProbe += xLProbe * 0.0f;
         nonFiniteProbe += xR * 0.0f;
 
         outPeakL = std::max (outPeakL, std::abs (outL));
