@@ -71,13 +71,14 @@ void BM_DelayEngine (benchmark::State& state)
     setAudioCounters (state);
 }
 
-// Silence after 2 s of loud input with a long feedback tail: the cost must not rise as the tail decays.
+// Silence after 1 s of loud input: at 10 ms and 50 % feedback the tail falls through the range where
+// unguarded states would turn subnormal within the first two seconds of the run.
 void BM_DelayEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine ((int) state.range (0), 0.0f, 500.0f, 0.9f);
+    auto engine = makeEngine ((int) state.range (0), 0.0f, 10.0f, 0.5f);
     const Block loud = noiseBlock (kBenchBlock, 1.0f, 2);
     Block b = loud;
-    for (int i = 0; i < (int) (2.0 * kBenchRate / kBenchBlock); ++i)
+    for (int i = 0; i < (int) (1.0 * kBenchRate / kBenchBlock); ++i)
     {
         b = loud;
         run (*engine, b);

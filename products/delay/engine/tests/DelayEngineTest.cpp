@@ -439,3 +439,37 @@ TEST (DelayEngine, RecoversFromNonFiniteInput)
         EXPECT_GT (late, 0.05f) << "still delaying";
     }
 }
+
+// The guards keep every recursive state and every output sample out of the subnormal range while a
+// loud signal dies away (the benchmark runs without flush-to-zero, the host may too).
+TEST (DelayEngine, DecayingTailNeverTurnsSubnormal)
+{
+    auto subnormal = [] (float x) { return std::fpclassify (x) == FP_SUBNORMAL; };
+    for (unsigned int type : { 0u, 1u, 6u })
+    {
+        Settings s;
+        s.type = type;
+        s.timeMs = 10.0f;
+        s.feedback = 0.5f;
+        s.mix = 0.5f;
+        auto engine = makeEngine (s);
+        Stereo loud = noise (samplesFor (0.5f), 1.0f);
+        render (*engine, loud);
+        int count = 0;
+        for (int second = 0; second < 5; ++second)
+        {
+            Stereo tail = renderSilence (*engine, (int) kRate);
+            for (int i = 0; i < tail.size(); ++i)
+                count += subnormal (tail.left[(size_t) i]) + subnormal (tail.right[(size_t) i]);
+        }
+        for (const SvfStage* tone : { &engine->toneL, &engine->toneR })
+            count += subnormal (tone->s1) + subnormal (tone->s2);
+        for (const BbdLine* line : { &engine->bbdL, &engine->bbdR })
+            for (const ButterworthBank* bank : { &line->inputFilter, &line->outputFilter })
+                for (const SvfStage& section : bank->sections)
+                    count += subnormal (section.s1) + subnormal (section.s2);
+        for (int i = 0; i < engine->lineL.size; ++i)
+            count += subnormal (engine->lineL.buffer[i]);
+        EXPECT_EQ (count, 0) << "type " << type;
+    }
+}

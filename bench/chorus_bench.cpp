@@ -1,0 +1,99 @@
+// Chorus engine cost: Stereo off and on, feedback 0 and 90 %, Time 3 ms and 25 ms (Depth 100 %,
+// Rate 10 Hz), and the silent tail after loud input with strong feedback (denormal guards only).
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchUtil.h"
+#include "products/chorus/engine/ChorusEngine.h"
+
+namespace
+{
+struct Block
+{
+    std::vector<float> left, right;
+    explicit Block (int n) : left ((size_t) n), right ((size_t) n) {}
+};
+
+Block noiseBlock (int n, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    Block b (n);
+    for (int i = 0; i < n; ++i)
+    {
+        b.left[(size_t) i] = dist (rng);
+        b.right[(size_t) i] = dist (rng);
+    }
+    return b;
+}
+
+void run (ChorusEngine& engine, Block& b)
+{
+    float* channels[] = { b.left.data(), b.right.data() };
+    engine.process (channels, 2, (int) b.left.size());
+}
+
+std::unique_ptr<ChorusEngine> makeEngine (bool stereo, float feedback, float timeMs)
+{
+    auto engine = std::make_unique<ChorusEngine>();
+    engine->params.timeMs.exchange (timeMs);
+    engine->params.rateHz.exchange (10.0f);
+    engine->params.depth.exchange (1.0f);
+    engine->params.feedback.exchange (feedback);
+    engine->params.mix.exchange (0.5f);
+    engine->params.stereo.exchange (stereo);
+    engine->prepare (kBenchRate);
+    return engine;
+}
+
+// Args: stereo 0/1, feedback in %, time in ms.
+void BM_ChorusEngine (benchmark::State& state)
+{
+    auto engine = makeEngine (state.range (0) != 0, (float) state.range (1) * 0.01f, (float) state.range (2));
+    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
+    Block b = input;
+    for (int i = 0; i < 100; ++i)
+    {
+        b = input;
+        run (*engine, b);
+    }
+    for (auto _ : state)
+    {
+        std::copy (input.left.begin(), input.left.end(), b.left.begin());
+        std::copy (input.right.begin(), input.right.end(), b.right.begin());
+        run (*engine, b);
+        benchmark::DoNotOptimize (b.left.data());
+    }
+    setAudioCounters (state);
+}
+
+// Silence after 2 s of loud input with 90 % feedback: the cost must not rise as the tail decays.
+void BM_ChorusEngineSilentTail (benchmark::State& state)
+{
+    auto engine = makeEngine (true, 0.9f, 25.0f);
+    const Block loud = noiseBlock (kBenchBlock, 1.0f, 2);
+    Block b = loud;
+    for (int i = 0; i < (int) (2.0 * kBenchRate / kBenchBlock); ++i)
+    {
+        b = loud;
+        run (*engine, b);
+    }
+    for (auto _ : state)
+    {
+        std::fill (b.left.begin(), b.left.end(), 0.0f);
+        std::fill (b.right.begin(), b.right.end(), 0.0f);
+        run (*engine, b);
+        benchmark::DoNotOptimize (b.left.data());
+    }
+    setAudioCounters (state);
+}
+} // namespace
+
+BENCHMARK (BM_ChorusEngine)
+    ->ArgNames ({ "stereo", "feedback", "ms" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 90 }, { 3, 25 } })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ChorusEngineSilentTail)->Unit (benchmark::kMicrosecond);
