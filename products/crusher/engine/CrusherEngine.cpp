@@ -63,8 +63,8 @@ void CrusherEngine::prepare (double sampleRate)
 
 void CrusherEngine::setMuLaw (bool on) noexcept
 {
-    for (Quantizer& q : quantizer)
-        q.muLaw.exchange (on);
+    for (std::atomic<bool>& flag : muLawFlags)
+        flag.exchange (on);
 }
 
 void CrusherEngine::reset() noexcept
@@ -107,10 +107,11 @@ void CrusherEngine::process (float* const* channels, int32_t numBufferChannels, 
     for (int32_t c = 0; c < used; ++c)
     {
         quantizer[c].refresh (bias, bits, dither);
+        quantizer[c].muLaw = muLawFlags[c].load (relaxed);
         expanderCache.follow (quantizer[c]);
         rateReducer[c].setRate (rateBlock);
 
-        results[c] = quantizer[c].muLaw.load (relaxed)
+        results[c] = quantizer[c].muLaw
                        ? processChannel<true> (c, channels[c], numSamples, noiseState)
                        : processChannel<false> (c, channels[c], numSamples, noiseState);
         noiseState = results[c].noiseState;
@@ -147,14 +148,22 @@ CrusherEngine::ChannelResult CrusherEngine::processChannel (int32_t c, float* da
 template <bool companding>
 void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& noiseState, ChannelResult& result) noexcept
 {
-    const Quantizer& q = quantizer[c];
-    RateReducer& reducer = rateReducer[c];
+    // Working copies: the loops below store to sample arrays, and state read through
+    // references would be reloaded after every such store.
+    const Quantizer q = quantizer[c];
     FirLowpass& antiAlias = inputFilter[c];
     FirLowpass& reconstruction = outputFilter[c];
     DelayLine& dry = dryLine[c];
-    OnePoleSmoother& mixGlide = mixSmoother[c];
-    OnePoleSmoother& inputGlide = inputCutoffSmoother[c];
-    OnePoleSmoother& outputGlide = outputCutoffSmoother[c];
+    OnePoleSmoother mixGlide = mixSmoother[c];
+    OnePoleSmoother inputGlide = inputCutoffSmoother[c];
+    OnePoleSmoother outputGlide = outputCutoffSmoother[c];
+    ShiftCache inShift = inputShift, outShift = outputShift;
+
+    // The compressor's logarithm on its own: a library call inside the loop below would
+    // force all of that loop's running values out of registers around it.
+    if constexpr (companding)
+        for (int32_t i = 0; i < n; ++i)
+            compressed[i] = q.compress<true> (data[i]);
 
     // Meter, noise, quantiser, and the controls with their glides.
     float* quantised = antiAlias.chunkInput();
@@ -169,20 +178,25 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
         inputNonFinite |= ! (a <= std::numeric_limits<float>::max());
 
         state = noise::next (state);
-        const float ceiling = q.gridCeiling (q.compress<companding> (x), noise::value (state) * q.noiseScale);
+        const float ceiling = q.gridCeiling (companding ? compressed[i] : x, noise::value (state) * q.noiseScale);
         if constexpr (companding)
             quantised[i] = expanderCache.lookUp (q, ceiling);
         else
             quantised[i] = q.fromGrid<false> (ceiling);
 
         const float rate = params.rate.load (relaxed);
-        const float inputTarget = rate * inputShift.get (params.inputFilter.load (relaxed)) * 0.5f;
+        const float inputTarget = rate * inShift.get (params.inputFilter.load (relaxed)) * 0.5f;
         inputRows[i] = antiAlias.rowFromCutoff (inputGlide.step (inputTarget));
-        const float outputTarget = rate * outputShift.get (params.outputFilter.load (relaxed)) * 0.5f;
+        const float outputTarget = rate * outShift.get (params.outputFilter.load (relaxed)) * 0.5f;
         outputRows[i] = reconstruction.rowFromCutoff (outputGlide.step (outputTarget));
 
         mixes[i] = mixGlide.step (params.mix.load (relaxed));
     }
+    mixSmoother[c] = mixGlide;
+    inputCutoffSmoother[c] = inputGlide;
+    outputCutoffSmoother[c] = outputGlide;
+    inputShift = inShift;
+    outputShift = outShift;
     noiseState = state;
     result.inputPeak = inputPeak;
     result.nonFinite = result.nonFinite || inputNonFinite;
@@ -190,8 +204,7 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
     // Anti-alias filter, then the sample-and-hold straight into the reconstruction filter's input.
     float* held = reconstruction.chunkInput();
     antiAlias.filterChunk (inputRows, held, n, table);
-    for (int32_t i = 0; i < n; ++i)
-        held[i] = reducer.process (held[i]);
+    rateReducer[c].processChunk (held, n);
 
     reconstruction.filterChunk (outputRows, wet, n, table);
 

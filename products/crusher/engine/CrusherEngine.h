@@ -51,7 +51,7 @@ public:
 
     void processBypassed (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept;
 
-    // The ULaw control: companding on both channels' quantisers.
+    // The ULaw control: companding on both channels' quantisers (from the next block on).
     void setMuLaw (bool on) noexcept;
 
     // The delay of the output behind the input, the same with the effect on or bypassed:
@@ -69,6 +69,7 @@ public:
     OnePoleSmoother mixSmoother[numChannels];
     OnePoleSmoother inputCutoffSmoother[numChannels];
     OnePoleSmoother outputCutoffSmoother[numChannels];
+    std::atomic<bool> muLawFlags[numChannels] { { false }, { false } }; // the ULaw control, per channel
     std::atomic<float> inputPeakL { 0.0f };
     std::atomic<float> inputPeakR { 0.0f };
     std::atomic<float> outputPeakL { 0.0f };
@@ -118,6 +119,7 @@ private:
     int32_t outputRows[chunkSize] {};
     float mixes[chunkSize] {};
     float wet[chunkSize] {};
+    float compressed[chunkSize] {};
 };
 
 } // namespace nembra::crusher

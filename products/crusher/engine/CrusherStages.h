@@ -26,7 +26,7 @@ struct Quantizer
     float outputGain = 0.25f;
     float biasOffset = 0.125f;
     float ditherAmount = 0.0f;
-    std::atomic<bool> muLaw { false }; // written by the ULaw change callback on any thread
+    bool muLaw = false; // taken from the engine's ULaw flag once per block
     float levels = 1.0f;
     float noiseScale = 1.0f;
     float companderScale = 1.0f; // log2 (1 + L), the compressor's divisor
@@ -179,6 +179,15 @@ struct RateReducer
     {
         step = std::min (std::max (invSampleRate * rate, invSampleRate), 1.0f);
         invStep = 1.0f / step;
+    }
+
+    // In place over a chunk, the state held in registers meanwhile.
+    void processChunk (float* io, int32_t n) noexcept
+    {
+        RateReducer r = *this;
+        for (int32_t i = 0; i < n; ++i)
+            io[i] = r.process (io[i]);
+        *this = r;
     }
 
     float process (float u) noexcept

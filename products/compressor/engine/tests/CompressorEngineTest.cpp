@@ -339,7 +339,7 @@ TEST_F (CompressorEngineTest, RecoversFromNonFiniteInputByTheNextBlock)
         start (engine, {});
         engine.bypassed.exchange (bypass);
         std::vector<float> l = noiseSignal (512, 0.5f, 23), r = l;
-        l[100] = std::numeric_limits<float>::quiet_NaN();
+        l[500] = std::numeric_limits<float>::quiet_NaN(); // late, so the lines still hold it at the block's end
         r[300] = std::numeric_limits<float>::infinity();
         run (engine, l, r);
 

@@ -391,7 +391,7 @@ TEST_F (CrusherEngineTest, RecoversFromNonFiniteInputByTheNextBlock)
         engine.params.bypassed.exchange (c.bypassed);
 
         std::vector<float> l = noiseSignal (512, 0.5f, 23), r = l;
-        l[100] = std::numeric_limits<float>::quiet_NaN();
+        l[500] = std::numeric_limits<float>::quiet_NaN(); // late, so the lines still hold it at the block's end
         r[300] = std::numeric_limits<float>::infinity();
         run (engine, l, r);
 
