@@ -4,7 +4,7 @@ of the previous/next preset buttons."""
 import math
 import random
 
-from PIL import Image, ImageFilter
+from PIL import Image, ImageDraw, ImageFilter
 
 import style
 from canvas import Canvas, mix, rgba
@@ -44,7 +44,6 @@ def knob(seed=121):
     chamfer_dark, chamfer_light = rgba("#4a4b52"), rgba("#f2f3f6")
 
     out = bytearray(N * N * 4)
-    R_out = RIM_R * ss
     for py in range(N):
         y = (py + 0.5 - c) / ss
         row = py * N * 4
@@ -90,7 +89,6 @@ def knob(seed=121):
 
     # soft drop shadow under the bezel, kept well inside the 280 square
     shadow_mask = Image.new("L", (N, N), 0)
-    from PIL import ImageDraw
     d = ImageDraw.Draw(shadow_mask)
     sr = (RIM_R + 0.5) * ss
     oy = 3.0 * ss
@@ -117,13 +115,12 @@ def preset_face(direction, down):
         cv.fill_image(body, cv.vgradient(1, h - 1, "#3d3a42", "#1f1d23"))
         top = cv.mask().rect(5.0, 1.5, w - 5.0, 2.5)
         cv.fill(top, "#8a8590", 0.5)
-    # arrow: a solid triangle with a short bar behind it
+    # arrow: a solid triangle, its centroid on the face's centre
     cx, cy = w / 2 + (0.6 if down else 0.0), h / 2 + (0.8 if down else 0.0)
-    aw, ah = 9.0, 12.0
-    tip = cx + direction * aw * 0.75
-    back = cx - direction * aw * 0.25
+    aw, ah = 8.0, 11.0
+    tip = cx + direction * aw * 2 / 3
+    back = cx - direction * aw / 3
     arrow = cv.mask().polygon([(tip, cy), (back, cy - ah / 2), (back, cy + ah / 2)])
-    arrow.rect(min(back, back - direction * 3.2), cy - 1.6, max(back, back - direction * 3.2), cy + 1.6)
     if not down:
         cv.shadow(arrow, dy=0.8, blur=0.6, opacity=0.8)
     cv.fill(arrow, style.ACCENT if down else style.INK)

@@ -6,7 +6,7 @@ same rules as the C++ controls, so the artwork lines up with the running editor 
 """
 
 import math
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Optional, Tuple
 
 CANVAS_W, CANVAS_H = 1200, 620
@@ -180,7 +180,7 @@ class KnobSpec:
 
     def slider(self):
         """The slider square of LabelKnob::resized."""
-        W, H, d = self.rect.w, self.rect.h, self.size_adjust
+        W, d = self.rect.w, self.size_adjust
         if d > 0:
             s = round(W - d)
             o = int((W - s) * 0.5)

@@ -9,12 +9,10 @@ the lamps, and the captions nobody else draws.
 
 import math
 
-from PIL import ImageDraw
-
 import style
 from canvas import Canvas, cap_height, polar, text_width
 from layout import (BAND, CANVAS_H, CANVAS_W, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON,
-                    VERSION_LABEL, Rect, image_button_face, knob_angle)
+                    Rect, image_button_face, knob_angle)
 
 FOOTER_TOP = 558.0
 RING_RIM = 3.0                   # width of the rim drawn round the meter band
@@ -190,6 +188,24 @@ def check(product):
                        r.y <= cap.rect.y + 1 and cap.rect.y1 - 1 <= r.y1), None)
         if holder is None:
             issues.append(f"{cap.member}: text ({lo:.0f}..{hi:.0f}) not on a light plate")
+    for lamp in product.lamps:
+        cx, cy, rs = lamp.rect.cx, lamp.rect.y + lamp.rect.w / 2, lamp.rect.w / 2 + 5.0
+        boxes = [("socket", Rect(cx - rs, cy - rs, 2 * rs, 2 * rs))]
+        if lamp.caption and lamp.caption_side in ("left", "right"):
+            tw = text_width(lamp.caption, style.CAPTION_SIZE, tracking=2.5)
+            ch = cap_height(style.CAPTION_SIZE)
+            gap = lamp.rect.w / 2 + 9.0
+            x = cx - gap - tw if lamp.caption_side == "left" else cx + gap
+            boxes.append(("caption", Rect(x, cy - ch / 2, tw, ch)))
+        for what, box in boxes:
+            for rect, kind in light:
+                on_plate = kind == "group" and inside(box, rect)
+                if not on_plate and box.x < rect.x1 and rect.x < box.x1 and box.y < rect.y1 and rect.y < box.y1:
+                    issues.append(f"{lamp.member}: {what} overlaps a light tab")
+            for k in product.knobs:
+                for _, _, poly in tick_polygons(k):
+                    if any(box.x - 1 < x < box.x1 + 1 and box.y - 1 < y < box.y1 + 1 for x, y in poly):
+                        issues.append(f"{lamp.member}: {what} touches a scale tick of {k.member}")
     for w in product.windows:
         if not any(w.member in g.windows for g in product.groups):
             continue

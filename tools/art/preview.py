@@ -11,9 +11,8 @@ import os
 from PIL import Image, ImageDraw, ImageFont
 
 import panel
-from canvas import FONT_PATH, REPO, Canvas, polar, rgba, text_mask
-from layout import (BAND, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON, VERSION_LABEL, Rect,
-                    image_button_face, knob_angle)
+from canvas import FONT_PATH, REPO, Canvas, polar
+from layout import (BAND, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON, VERSION_LABEL, Rect, knob_angle)
 
 OUT_DIR = os.path.join(REPO, "tools", "art", "preview")
 DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
