@@ -1,0 +1,20 @@
+#include "framework/controls/ControlAssets.h"
+
+#include <NembraAssets.h>
+
+const juce::Font& getKnobFont()
+{
+    static const juce::Font font = []
+    {
+        juce::Font f (juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf,
+                                                               (size_t) NembraAssets::LatoHeavy_ttfSize));
+        f.setHorizontalScale (0.86f);
+        return f;
+    }();
+    return font;
+}
+
+juce::Image getKnobImage()
+{
+    return juce::ImageCache::getFromMemory (NembraAssets::knob_png, NembraAssets::knob_pngSize);
+}

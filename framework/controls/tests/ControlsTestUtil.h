@@ -1,0 +1,143 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace controls_test
+{
+// A processor with just a parameter tree: the parameters the controls bind to in the tests.
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : state (*this, nullptr, "STATE", createLayout()) {}
+
+    float plainValue (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = state.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    const juce::String getName() const override { return "ParameterHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+
+private:
+    static std::unique_ptr<juce::AudioParameterFloat> makeFloat (
+        const char* id, const char* name, const char* unit, juce::NormalisableRange<float> range, float defaultValue,
+        std::function<juce::String (float, int)> toText, std::function<float (const juce::String&)> fromText = nullptr)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, range, defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel (unit).withStringFromValueFunction (std::move (toText))
+                                                 .withValueFromStringFunction (std::move (fromText)));
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        const auto oneDecimal = [] (float v, int) { return juce::String (v, 1); };
+        const auto whole = [] (float v, int) { return juce::String (juce::roundToInt (v)); };
+        const auto twoDecimals = [] (float v, int) { return juce::String (v, 2); };
+        const auto onOff = [] (float v, int) { return juce::String (v > 0.5f ? "On" : "Off"); };
+        const auto number = [] (const juce::String& t) { return t.getFloatValue(); };
+        // Takes seconds as well as milliseconds: "1.5s" is 1500.
+        const auto milliseconds = [] (const juce::String& t)
+        {
+            const auto trimmed = t.trim();
+            if (trimmed.endsWithIgnoreCase ("s") && ! trimmed.endsWithIgnoreCase ("ms"))
+                return trimmed.dropLastCharacters (1).getFloatValue() * 1000.0f;
+            return trimmed.getFloatValue();
+        };
+
+        layout.add (makeFloat ("feedback", "Feedback", "%", { 0.0f, 100.0f }, 25.0f, oneDecimal, number));
+        layout.add (makeFloat ("gain", "Gain", "dB", { 0.0f, 100.0f }, 25.0f, whole, number));
+        layout.add (makeFloat ("time", "Delay Time", "ms", { 1.0f, 2000.0f }, 300.0f, whole, milliseconds));
+        layout.add (makeFloat ("mix", "Mix", "", { 0.0f, 1.0f }, 0.5f, twoDecimals, number));
+        layout.add (makeFloat ("spread", "Spread", " ", { 0.0f, 1.0f }, 0.25f, twoDecimals, number));
+        layout.add (makeFloat ("bypass", "Bypass", "", { 0.0f, 1.0f, 1.0f }, 0.0f, onOff));
+        layout.add (makeFloat ("sync", "Sync", "", { 0.0f, 1.0f, 1.0f }, 1.0f, onOff));
+        return layout;
+    }
+};
+
+inline juce::Image renderComponent (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+inline juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    draw (g);
+    return image;
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+inline bool isTransparent (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
+// Sum of alpha over the image: the amount of ink, which grows with the square of a font's size.
+inline double inkOf (const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt (x, y).getAlpha();
+    return sum;
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods,
+                                    juce::Component* eventComponent = nullptr)
+{
+    auto* target = eventComponent != nullptr ? eventComponent : &component;
+    const juce::Point<float> position (2.0f, 2.0f);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, target, target, juce::Time::getCurrentTime(),
+                             position, juce::Time::getCurrentTime(), 1, false);
+}
+
+inline void runMessageLoop (int milliseconds = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace controls_test
