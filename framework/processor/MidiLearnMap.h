@@ -34,8 +34,29 @@ public:
             slots[(size_t) slot].store (value, std::memory_order_relaxed);
     }
 
-    // Set by every completed learn (and the first run, and a detach): the map is written back to
-    // the settings file when the processor goes away.
+    // What a control's menu does to its own slot.
+    void startLearning (int slot) noexcept { set (slot, learning); }
+    void stopLearning (int slot) noexcept { set (slot, unassigned); }
+
+    // Unlike a stopped learn, a detach must stick: the slot goes to the settings file as -1 even
+    // when nothing else marks the map for writing.
+    void detach (int slot) noexcept
+    {
+        if (! isValidSlot (slot))
+            return;
+        set (slot, unassigned);
+        dirty.store (true, std::memory_order_relaxed);
+    }
+
+    // The processor's audio-thread side: a slot that is learning takes the controller.
+    void learn (int slot, int32_t controller) noexcept
+    {
+        set (slot, controller);
+        dirty.store (true, std::memory_order_relaxed);
+    }
+
+    // Set by the first run, every completed learn and every detach: the map is written back to
+    // the settings file when the processor goes away. Never cleared.
     std::atomic<bool> dirty { false };
 
 private:

@@ -1,5 +1,7 @@
 #include "framework/processor/ProductProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 juce::AudioParameterFloatAttributes attributesFor (const juce::String& unitLabel, ValueToText valueToText,
@@ -12,16 +14,76 @@ juce::AudioParameterFloatAttributes attributesFor (const juce::String& unitLabel
         .withValueFromStringFunction (std::move (textToValue));
 }
 
-// A leading separator or a drive letter with a colon, as the settings store absolute paths.
-bool isAbsolutePathText (const juce::String& path)
-{
-    return path.startsWithChar (juce::File::getSeparatorChar()) || (path.length() > 1 && path[1] == ':');
-}
-
+// The file a stored path names; a relative text is taken from the working folder, as JUCE's File
+// constructor does, without its assertion.
 juce::File fileFromPathText (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::File::createLegalPathName (path));
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+juce::File fileFromLegalPathText (const juce::String& path)
+{
+    return fileFromPathText (juce::File::createLegalPathName (path));
+}
+
+bool isFiniteNumber (const juce::var& value)
+{
+    return std::isfinite ((double) value);
+}
+
+// Chunks and preset files come from outside: a PARAM value that reads as NaN or infinity would
+// reach the engine unchecked, so it is dropped and the parameter takes its default instead.
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty ("value") && ! isFiniteNumber (child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+}
+
+// JUCE's reader takes whatever text a cut chunk still holds, and its parser forgives a missing
+// closing tag: a chunk shorter than its own length field would restore part of a state.
+bool isTruncatedBinaryXml (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes < 8)
+        return false;
+    const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return (juce::uint64) declaredLength > (juce::uint64) (sizeInBytes - 8);
+}
+
+// JUCE's parser recurses once per nested element and expands the entities a document type
+// declares, so text from outside (a host chunk, a preset file) could exhaust the stack or the
+// memory. A state is one element holding one element per parameter: a text with more element
+// openings than any product has parameters, or with a document type, is no state of ours.
+constexpr int maximumElementOpenings = 256;
+
+bool isPlausibleStateText (const char* text, size_t length)
+{
+    int openings = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const char next = i + 1 < length ? text[i + 1] : 0;
+        if (next == '/')
+            continue;
+        const bool comment = next == '!' && i + 3 < length && text[i + 2] == '-' && text[i + 3] == '-';
+        if (next == '!' && ! comment)
+            return false; // <!DOCTYPE, <!ENTITY, <![CDATA[: nothing we write
+        if (++openings > maximumElementOpenings)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+{
+    if (! isPlausibleStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return {};
+    return juce::parseXML (text);
+}
+
+juce::File commonDataFolderOverride;
 } // namespace
 
 ProductProcessor::ProductProcessor (const Identity& identityToUse)
@@ -48,10 +110,17 @@ juce::File ProductProcessor::getSettingsFolder (const juce::String& productName)
         .getChildFile (productName);
 }
 
+void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
+{
+    commonDataFolderOverride = folder;
+}
+
 juce::File ProductProcessor::getProductDataFolder (const juce::String& productName)
 {
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile (companyName)
+    const auto common = commonDataFolderOverride != juce::File()
+                            ? commonDataFolderOverride
+                            : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    return common.getChildFile (companyName)
         .getChildFile (productName);
 }
 
@@ -185,13 +254,10 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
         for (int slot = 0; slot < midiMap.size(); ++slot)
         {
             if (midiMap.get (slot) == MidiLearnMap::learning)
-            {
-                midiMap.set (slot, controller);
-                midiMap.dirty.store (true, std::memory_order_relaxed);
-            }
+                midiMap.learn (slot, controller);
 
-            // The host hears the move as an edit and sends it back; the parameter tree's adapter
-            // hears it too and runs the change callback at once.
+            // Only announced, not set: the host takes the move as an edit and sends it back,
+            // which moves the parameter.
             if (midiMap.get (slot) == controller && midiParamIDs[(size_t) slot].isNotEmpty())
                 midiSlotParameters[(size_t) slot]->sendValueChangedMessageToListeners (normalised);
         }
@@ -201,7 +267,17 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
 //==============================================================================
 void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
+
+    // A default preset or preset file of any root element is taken as the state; the chunk still
+    // carries this product's type, or the host could never restore it.
+    if (! state.hasType (identity.stateType))
+    {
+        juce::ValueTree ownType (identity.stateType);
+        ownType.copyPropertiesAndChildrenFrom (state, nullptr);
+        state = ownType;
+    }
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -226,11 +302,19 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (identity.stateType))
+    if (isTruncatedBinaryXml (data, sizeInBytes))
+        return;
+    if (sizeInBytes > 8 && ! isPlausibleStateText (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Exactly the state type: XmlElement::hasTagName would let "delayparams" through.
+    if (xml == nullptr || xml->getTagName() != identity.stateType)
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    dropNonFiniteValues (newState);
+    parameters.replaceState (newState);
     takeCurrentPresetFromTree();
     if (presetManager != nullptr)
         presetManager->notifyCurrentPresetChanged();
@@ -239,17 +323,23 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 void ProductProcessor::takeCurrentPresetFromTree()
 {
     const auto name = parameters.state.getProperty ("presetName").toString();
-    currentPresetPath = name.isEmpty() ? juce::File() : fileFromPathText (name);
+    currentPresetPath = name.isEmpty() ? juce::File() : fileFromLegalPathText (name);
 }
 
 void ProductProcessor::setState (const juce::ValueTree& newState)
 {
-    parameters.state = newState;
+    auto tree = newState; // the same data: the caller's handle stays the live state
+    dropNonFiniteValues (tree);
+    parameters.state = tree;
     refreshAllParameters();
 }
 
 void ProductProcessor::loadFromFile (const juce::File& file)
 {
+    // A folder opens for reading on some systems and would read as a stream of zeros.
+    if (! file.existsAsFile())
+        return;
+
     juce::FileInputStream input (file);
     if (! input.openedOk())
         return;
@@ -261,7 +351,9 @@ void ProductProcessor::loadFromFile (const juce::File& file)
 
 juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
 {
-    if (const auto xml = juce::parseXML (file))
+    if (! file.existsAsFile())
+        return {};
+    if (const auto xml = parseStateText (file.loadFileAsString()))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }
@@ -272,19 +364,17 @@ void ProductProcessor::loadDefaultPreset()
                              ? appProperties.getUserSettings()->getValue ("defaultPreset")
                              : juce::String();
 
-    defaultPresetFile = isAbsolutePathText (setting)
-                            ? fileFromPathText (setting)
+    defaultPresetFile = juce::File::isAbsolutePath (setting)
+                            ? fileFromLegalPathText (setting)
                             : getProductDataFolder (identity.productName)
                                   .getChildFile ("Factory Presets")
                                   .getChildFile ("New Sound.xml");
 
-    if (juce::parseXML (defaultPresetFile) == nullptr)
-        return;
-
-    const auto tree = loadStateTreeFromFile (defaultPresetFile);
+    auto tree = loadStateTreeFromFile (defaultPresetFile);
     if (! tree.isValid())
         return;
 
+    dropNonFiniteValues (tree);
     parameters.state = tree;
     refreshAllParameters();
     currentPresetPath = defaultPresetFile;
@@ -309,15 +399,25 @@ void ProductProcessor::readLegacyHeader (juce::InputStream& input)
     input.readInt();
 }
 
+void ProductProcessor::flushParametersToTree()
+{
+    // The parameter tree copies parameter changes into its children only on its timer. A child
+    // that still holds an older value would be read wrongly, and writing that older value back
+    // would not move the parameter at all.
+    parameters.copyState();
+}
+
 void ProductProcessor::setParameterValueInTree (const juce::String& id, const juce::var& value)
 {
+    flushParametersToTree();
     auto child = parameters.state.getChildWithProperty ("id", id);
-    if (child.isValid())
+    if (child.isValid() && isFiniteNumber (value))
         child.setProperty ("value", value, nullptr);
 }
 
-juce::var ProductProcessor::getParameterValueInTree (const juce::String& id) const
+juce::var ProductProcessor::getParameterValueInTree (const juce::String& id)
 {
+    flushParametersToTree();
     return parameters.state.getChildWithProperty ("id", id).getProperty ("value");
 }
 

@@ -88,6 +88,9 @@ public:
     // Where a product's factory presets and default preset live: <common data>/Velquor/<product>.
     static juce::File getProductDataFolder (const juce::String& productName);
     static juce::File getSettingsFolder (const juce::String& productName);
+    // Points the shared data folder (factory presets, "New Sound.xml") elsewhere, for tests: the
+    // real one is not writable by a user. An empty file restores the system's folder.
+    static void setCommonDataFolderForTests (const juce::File& folder);
 
 protected:
     juce::RangedAudioParameter* addParameter (const juce::String& id, const juce::String& name,
@@ -105,9 +108,10 @@ protected:
     void completeConstruction();
 
     void readLegacyHeader (juce::InputStream& input);
-    // Writes a plain value into the state tree's PARAM child of that id; a missing child drops it.
+    // Writes a plain value into the state tree's PARAM child of that id; a missing child, or a
+    // value that is no finite number, drops it.
     void setParameterValueInTree (const juce::String& id, const juce::var& value);
-    juce::var getParameterValueInTree (const juce::String& id) const;
+    juce::var getParameterValueInTree (const juce::String& id);
 
 private:
     juce::RangedAudioParameter* registerParameter (std::unique_ptr<juce::AudioParameterFloat> parameter,
@@ -117,6 +121,7 @@ private:
     void writeMidiMapToSettings();
     void loadDefaultPreset();
     void takeCurrentPresetFromTree();
+    void flushParametersToTree();
 
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;
