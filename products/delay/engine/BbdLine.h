@@ -7,6 +7,7 @@
 //   setStages (stages)             use fewer buckets (at most those allocated); empties the chain
 //   clear ()                       empties the chain; clock and filters stay
 //   tick (x) -> float              silent until the chain has filled once
+//   readBuckets (), writeBuckets (f)  tick () in halves, for running several lines side by side
 
 #include <algorithm>
 #include <cmath>

@@ -224,13 +224,13 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
         dry = (1.0f + m) * (1.0f - m);
         wet = m * (2.0f - m);
         const float fb = sFeedback.step (targetFeedback);
-        float outL, outR, xR, xLProbe;
+        float xL, xR, outL, outR;
 
         if constexpr (tape)
         {
             const float gLL = sLL.step (targetLL);
             const float gLR = sLR.step (targetLR);
-            const float xL = gLL * inL + gLR * inR + fb * fbR;
+            xL = gLL * inL + gLR * inR + fb * fbR;
             const float tL = std::min (std::max (timeL, kMinTapeSeconds), tapeL.maxSeconds);
             lineL.setDelay (tapeL.advance (tL) * tapeRateL);
             const float yL = lineL.tick (xL);
@@ -245,7 +245,6 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
             const float yR = lineR.tick (xR);
             fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
             outR = fbR * wet + inR * dry;
-            xLProbe = xL;
         }
         else
         {
@@ -258,7 +257,7 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
 
             const float gLL = sLL.step (targetLL);
             const float gLR = sLR.step (targetLR);
-            const float xL = gLL * inL + gLR * inR + fb * fbR;
+            xL = gLL * inL + gLR * inR + fb * fbR;
             float v[3] = { xL, bucketL, bucketR };
             processSideBySide (threeBanks, v);
             bbdL.writeBuckets (v[0]);
@@ -271,10 +270,9 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
             bbdR.writeBuckets (bbdR.inputFilter.process (xR));
             fbR = toneR.twoR * toneR.tick (saturate (v[2])).bandpass;
             outR = fbR * wet + inR * dry;
-            xLProbe = xL;
         }
 
-        nonFiniteProbe += xLProbe * 0.0f;
+        nonFiniteProbe += xL * 0.0f;
         nonFiniteProbe += xR * 0.0f;
 
         outPeakL = std::max (outPeakL, std::abs (outL));
