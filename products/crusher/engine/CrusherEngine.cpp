@@ -100,7 +100,7 @@ void CrusherEngine::process (float* const* channels, int32_t numBufferChannels, 
     const float dither = params.dither.load (relaxed);
 
     // Channel after channel, each walking its own run of the shared noise sequence.
-    uint32_t noiseState = noise::reserve (static_cast<uint32_t> (used * numSamples));
+    uint32_t noiseState = noise::reserve (static_cast<uint32_t> (used) * static_cast<uint32_t> (numSamples));
     ChannelResult results[numChannels] {};
     bool nonFinite = false;
 
