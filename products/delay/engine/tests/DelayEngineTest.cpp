@@ -230,6 +230,7 @@ TEST (DelayEngine, BypassedBlocksLeaveBufferMetersAndLampAlone)
     render (*engine, warm);
     engine->inputPeakL.store (0.25f);
     engine->outputPeakR.store (0.125f);
+    const float peakInR = engine->inputPeakR.load();
     const float lamp = engine->lfoValue.load();
     const float phase = engine->lfoPhase;
 
@@ -240,7 +241,7 @@ TEST (DelayEngine, BypassedBlocksLeaveBufferMetersAndLampAlone)
     EXPECT_EQ (x.left, input.left);
     EXPECT_EQ (x.right, input.right);
     EXPECT_EQ (engine->inputPeakL.load(), 0.25f);
-    EXPECT_EQ (engine->inputPeakR.load(), engine->inputPeakR.load());
+    EXPECT_EQ (engine->inputPeakR.load(), peakInR);
     EXPECT_EQ (engine->outputPeakR.load(), 0.125f);
     EXPECT_EQ (engine->lfoValue.load(), lamp);
     EXPECT_EQ (engine->lfoPhase, phase);
@@ -387,7 +388,7 @@ TEST (DelayEngine, MeterPeaksAreRaisedAndTaken)
 
 TEST (DelayEngine, LfoValueIsPublishedAtTheEndOfEachBlock)
 {
-    // Spin 100 %: one triangle cycle per second, phase 0 -> value -1, then up to 1 at a quarter... 
+    // Spin 100 %: one triangle cycle per second; |phase| - 1 rises from -1 to 1 at 0.5 s and falls back.
     struct Case { float seconds; float expected; };
     const Case cases[] = { { 0.1f, -0.6f }, { 0.25f, 0.0f }, { 0.45f, 0.8f }, { 0.6f, 0.6f }, { 0.9f, -0.6f } };
     for (const auto& c : cases)
