@@ -1,11 +1,366 @@
 #include "framework/presets/PresetManager.h"
 
-PresetManager::PresetManager (Processor& processorToUse) : processor (processorToUse)
+#include <algorithm>
+
+namespace
 {
+const juce::Identifier presetNameProperty ("presetName");
+
+juce::File& commonDataFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::ValueTree loadStateTree (const juce::File& file)
+{
+    if (const auto xml = juce::parseXML (file))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+// JUCE's default text form (declaration, CRLF, attributes wrapped at 60 columns), written to a
+// hidden file beside the target that then replaces it, so a failed write leaves the old file whole.
+// Failures are not reported.
+void writeStateFile (const juce::File& file, const juce::ValueTree& state)
+{
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return;
+
+        xml->writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+PresetManager::PresetManager (Processor& processorToUse)
+    : processor (processorToUse),
+      userPresets (this, getUserPresetFolder().getFullPathName()),
+      factoryPresets (this, getFactoryPresetFolder().getFullPathName())
+{
+    rescanPresets();
     processor.presetManager = this;
 }
 
 PresetManager::~PresetManager()
 {
-    processor.presetManager = nullptr;
+    if (processor.presetManager == this)
+        processor.presetManager = nullptr;
+    pendingChooser.reset(); // a destroyed chooser never delivers its result
+}
+
+//==============================================================================
+void PresetManager::addListener (Listener* listener)
+{
+    listeners.push_back (listener);
+}
+
+void PresetManager::removeListener (Listener* listener)
+{
+    const auto found = std::find (listeners.begin(), listeners.end(), listener);
+    if (found != listeners.end())
+        listeners.erase (found);
+}
+
+// By index, so that a listener may remove itself while it is told.
+void PresetManager::notifyPresetListChanged()
+{
+    for (size_t i = 0; i < listeners.size(); ++i)
+        listeners[i]->presetListChanged();
+}
+
+void PresetManager::notifyCurrentPresetChanged()
+{
+    for (size_t i = 0; i < listeners.size(); ++i)
+        listeners[i]->currentPresetChanged();
+}
+
+//==============================================================================
+void PresetManager::setCommonDataFolderForTests (const juce::File& folder)
+{
+    commonDataFolderOverride() = folder;
+}
+
+juce::String PresetManager::getProductName() const
+{
+    if (const auto* audioProcessor = dynamic_cast<const juce::AudioProcessor*> (&processor))
+        return audioProcessor->getName();
+    if (processor.settings != nullptr)
+        return processor.settings->getStorageParameters().applicationName;
+    return {};
+}
+
+juce::PropertiesFile* PresetManager::getUserSettings() const
+{
+    return processor.settings != nullptr ? processor.settings->getUserSettings() : nullptr;
+}
+
+juce::File PresetManager::getFactoryPresetFolder() const
+{
+    const auto& base = commonDataFolderOverride() != juce::File()
+                           ? commonDataFolderOverride()
+                           : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    return base.getChildFile (companyName).getChildFile (getProductName()).getChildFile ("Factory Presets");
+}
+
+juce::File PresetManager::getUserPresetFolder() const
+{
+    const auto* file = getUserSettings();
+    const auto setting = file != nullptr ? file->getValue (userPresetFolderKey) : juce::String();
+
+    if (juce::File::isAbsolutePath (setting))
+        return juce::File (setting);
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (companyName)
+        .getChildFile (getProductName())
+        .getChildFile ("User Presets");
+}
+
+bool PresetManager::hasPresetExtension (const juce::File& file) const
+{
+    const auto name = file.getFileName();
+    return name.endsWithIgnoreCase (getPresetFileExtension()) || name.endsWithIgnoreCase (getLegacyPresetFileExtension());
+}
+
+bool PresetManager::isInFactoryFolder (const juce::File& file) const
+{
+    return file.getFullPathName().startsWithIgnoreCase (getFactoryPresetFolder().getFullPathName()
+                                                        + juce::File::getSeparatorString());
+}
+
+//==============================================================================
+void PresetManager::rescanPresets()
+{
+    // A changed "userPresetFolder" setting takes effect here; the factory folder stays.
+    userPresets = PresetFolder (this, getUserPresetFolder().getFullPathName());
+
+    userPresets.clear();
+    factoryPresets.clear();
+    userPresets.scan();
+    factoryPresets.scan();
+    userPresets.sort();
+    factoryPresets.sort();
+
+    notifyPresetListChanged();
+}
+
+void PresetManager::sortPresets()
+{
+    userPresets.sort();
+    factoryPresets.sort();
+    notifyPresetListChanged();
+}
+
+void PresetManager::setCurrentPreset (const juce::File& file)
+{
+    if (file.getFullPathName().equalsIgnoreCase (processor.currentPresetPath.getFullPathName()))
+        return;
+
+    processor.currentPresetPath = file;
+    notifyCurrentPresetChanged();
+}
+
+void PresetManager::loadCurrentPreset()
+{
+    const auto current = processor.currentPresetPath;
+    auto tree = loadStateTree (current);
+
+    // The name inside the file is never used: the file's own path is the preset's name.
+    if (tree.hasProperty (presetNameProperty))
+    {
+        tree.setProperty (presetNameProperty, current.getFullPathName(), nullptr);
+        processor.setState (tree);
+    }
+    else if (current.existsAsFile())
+    {
+        processor.loadFromFile (current);
+    }
+}
+
+const juce::String* PresetManager::getPresetPath (int index) const
+{
+    if (const auto* path = userPresets.getPresetPath (index))
+        return path;
+    return factoryPresets.getPresetPath (index - userPresets.getNumPresets());
+}
+
+int PresetManager::getCurrentPresetIndex() const
+{
+    const auto current = processor.currentPresetPath.getFullPathName();
+
+    const auto user = userPresets.indexOf (current);
+    if (user != -1)
+        return user;
+
+    const auto factory = factoryPresets.indexOf (current);
+    return factory != -1 ? factory + userPresets.getNumPresets() : -1;
+}
+
+void PresetManager::loadPreviousPreset()
+{
+    userPresets.loadPrevious (userPresets.getNumPresets() + factoryPresets.getNumPresets());
+    notifyPresetListChanged();
+}
+
+void PresetManager::loadNextPreset()
+{
+    userPresets.loadNext (userPresets.getNumPresets() + factoryPresets.getNumPresets());
+    notifyPresetListChanged();
+}
+
+//==============================================================================
+void PresetManager::setUserPresetFolderSetting (const juce::String& path)
+{
+    if (auto* file = getUserSettings())
+        file->setValue (userPresetFolderKey, path);
+}
+
+void PresetManager::setDefaultPresetSetting (const juce::String& path)
+{
+    if (auto* file = getUserSettings())
+        file->setValue (defaultPresetKey, path);
+}
+
+//==============================================================================
+void PresetManager::savePreset()
+{
+    const auto current = processor.currentPresetPath;
+    if (! current.existsAsFile())
+        return;
+
+    // The current path may come from a host project, so it can name any file: only a preset file
+    // of ours is rewritten in place. Factory presets and anything else go to the user folder.
+    if (isInFactoryFolder (current) || ! hasPresetExtension (current))
+    {
+        openSaveAsChooser (getUserPresetFolder().getChildFile (PresetFolder::getBaseName (current.getFullPathName())
+                                                               + getPresetFileExtension()));
+        return;
+    }
+
+    // "presetName" keeps its value; a ".kbz" user preset then holds XML.
+    writeStateFile (current, processor.getState());
+}
+
+void PresetManager::launchSaveAsChooser()
+{
+    const auto current = processor.currentPresetPath;
+
+    if (current.getFullPathName().isEmpty() || ! current.exists())
+    {
+        openSaveAsChooser (getUserPresetFolder());
+        return;
+    }
+
+    if (current.existsAsFile() && isInFactoryFolder (current))
+        openSaveAsChooser (getUserPresetFolder().getChildFile (PresetFolder::getBaseName (current.getFullPathName())
+                                                               + getPresetFileExtension()));
+    else
+        openSaveAsChooser (current.withFileExtension (getPresetFileExtension()));
+}
+
+void PresetManager::openSaveAsChooser (const juce::File& startingPoint)
+{
+    launchChooser ({ "Save as..", startingPoint, "*" + getPresetFileExtension(),
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [this] (const juce::File& chosen) { writePresetFile (chosen); } });
+}
+
+void PresetManager::writePresetFile (const juce::File& chosen)
+{
+    if (chosen.getFileName().isEmpty()) // a cancelled chooser
+        return;
+
+    setCurrentPreset (chosen);
+
+    // The file itself carries an empty name; the live state takes the file's path afterwards.
+    auto state = processor.getState();
+    state.setProperty (presetNameProperty, juce::String(), nullptr);
+    writeStateFile (chosen, state);
+    state.setProperty (presetNameProperty, chosen.getFullPathName(), nullptr);
+
+    rescanPresets();
+}
+
+void PresetManager::launchLoadChooser()
+{
+    launchChooser ({ "Load", getUserPresetFolder(), "*" + getPresetFileExtension(),
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     [this] (const juce::File& chosen) { loadChosenPreset (chosen); } });
+}
+
+void PresetManager::loadChosenPreset (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
+        return;
+
+    setCurrentPreset (chosen);
+    loadCurrentPreset();
+}
+
+void PresetManager::setAsDefault()
+{
+    const auto current = processor.currentPresetPath;
+    if (current.existsAsFile())
+        setDefaultPresetSetting (current.getFullPathName());
+}
+
+void PresetManager::showUserPresetFolder()
+{
+    showFolder (getUserPresetFolder());
+}
+
+void PresetManager::showFactoryPresetFolder()
+{
+    showFolder (getFactoryPresetFolder());
+}
+
+void PresetManager::showFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        folder.createDirectory(); // with its parents; a failure shows itself below
+
+    // Only a folder is started: a setting naming a file must not open (or run) that file.
+    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        revealFolder (folder);
+}
+
+void PresetManager::changeUserPresetLocation()
+{
+    launchChooser ({ "Select the folder for your user presets", getUserPresetFolder(), "*",
+                     juce::FileBrowserComponent::canSelectDirectories,
+                     [this] (const juce::File& chosen) { userPresetLocationChosen (chosen); } });
+}
+
+void PresetManager::userPresetLocationChosen (const juce::File& chosen)
+{
+    if (! chosen.isDirectory())
+        return;
+
+    setUserPresetFolderSetting (chosen.getFullPathName());
+    rescanPresets();
+}
+
+//==============================================================================
+void PresetManager::launchChooser (const ChooserRequest& request)
+{
+    pendingChooser.reset();
+    pendingChooser = std::make_unique<juce::FileChooser> (request.title, request.startingPoint, request.filePattern, true);
+    pendingChooser->launchAsync (request.flags, [deliver = request.deliverResult] (const juce::FileChooser& chooser)
+                                 { deliver (chooser.getResult()); });
+}
+
+void PresetManager::revealFolder (const juce::File& folder)
+{
+    folder.startAsProcess();
 }

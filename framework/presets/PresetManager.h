@@ -1,7 +1,26 @@
 #pragma once
 
+#include "framework/presets/PresetFolder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The user and factory preset trees of one product, the current preset (kept in the processor so
+// that it outlives the editor), loading and saving preset files and the preset menu's commands.
+//
+// Use from an editor: construct it on the processor, then bind the preset box to it, and destroy
+// them in the reverse order:
+//
+//     PresetManager presetManager { processor };                              // a ProductProcessor
+//     ComboBoxImproved presetBox;
+//     PresetManager::ComboBoxAttachment presetBoxAttachment { presetManager, presetBox };
+//
+// ComboBoxAttachment lives in framework/presets/PresetMenu.h, which this header includes. While the
+// manager exists the processor's `presetManager` points to it. Everything runs on the message
+// thread, except that a host state restore may call notifyCurrentPresetChanged from another thread.
 class PresetManager
 {
 public:
@@ -28,24 +47,101 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void presetListChanged() {}
-        virtual void currentPresetChanged() {}
+        virtual void presetListChanged() = 0;
+        virtual void currentPresetChanged() = 0;
     };
 
+    class ComboBoxAttachment;
+
+    // What a command that asks the user for a file or folder wants of the chooser, and where the
+    // chosen file goes (an empty file when the chooser was cancelled).
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File startingPoint;
+        juce::String filePattern;
+        int flags = 0;
+        std::function<void (const juce::File&)> deliverResult;
+    };
+
+    static constexpr const char* companyName = "Velquor";
+    static constexpr const char* userPresetFolderKey = "userPresetFolder";
+    static constexpr const char* defaultPresetKey = "defaultPreset";
+
     explicit PresetManager (Processor& processorToUse);
-    ~PresetManager();
+    virtual ~PresetManager();
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    virtual juce::String getPresetFileExtension() const { return ".xml"; }
+    virtual juce::String getLegacyPresetFileExtension() const { return ".kbz"; }
 
-    void notifyPresetListChanged() { listeners.call ([] (Listener& l) { l.presetListChanged(); }); }
-    void notifyCurrentPresetChanged() { listeners.call ([] (Listener& l) { l.currentPresetChanged(); }); }
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void notifyPresetListChanged();
+    void notifyCurrentPresetChanged();
+
+    juce::File getUserPresetFolder() const;
+    juce::File getFactoryPresetFolder() const;
+
+    void rescanPresets();
+    void sortPresets();
+
+    void setCurrentPreset (const juce::File& file);
+    void loadCurrentPreset();
+
+    // The joined list: user presets take the flat indices 0 to U-1, factory presets the following.
+    const juce::String* getPresetPath (int index) const;
+    int getCurrentPresetIndex() const;
+    void loadPreviousPreset();
+    void loadNextPreset();
+
+    void setUserPresetFolderSetting (const juce::String& path);
+    void setDefaultPresetSetting (const juce::String& path);
+
+    // The menu's commands and the results of their choosers.
+    void savePreset();
+    void launchSaveAsChooser();
+    void writePresetFile (const juce::File& chosen);
+    void launchLoadChooser();
+    void loadChosenPreset (const juce::File& chosen);
+    void setAsDefault();
+    void showUserPresetFolder();
+    void showFactoryPresetFolder();
+    void changeUserPresetLocation();
+    void userPresetLocationChosen (const juce::File& chosen);
 
     Processor& getProcessor() noexcept { return processor; }
+    const PresetFolder& getUserPresets() const noexcept { return userPresets; }
+    const PresetFolder& getFactoryPresets() const noexcept { return factoryPresets; }
+
+    // Where <company>/<product>/Factory Presets lies: the platform's common application data, unless
+    // in-process tests point it at a folder of their own (an empty file restores the platform's).
+    static void setCommonDataFolderForTests (const juce::File& folder);
+
+    // Only these are rewritten in place by "Save"; letter case is ignored.
+    bool hasPresetExtension (const juce::File& file) const;
+    bool isInFactoryFolder (const juce::File& file) const;
+
+protected:
+    // The two hand-overs to the desktop. The manager opens a native chooser (held as the pending
+    // one, so that a newer chooser or the manager's end cancels it) and starts the system's file
+    // browser on a folder; tests put themselves in their place.
+    virtual void launchChooser (const ChooserRequest& request);
+    virtual void revealFolder (const juce::File& folder);
 
 private:
+    juce::String getProductName() const;
+    juce::PropertiesFile* getUserSettings() const;
+    void openSaveAsChooser (const juce::File& startingPoint);
+    void showFolder (const juce::File& folder);
+
     Processor& processor;
-    juce::ListenerList<Listener> listeners;
+    PresetFolder userPresets;
+    PresetFolder factoryPresets;
+    std::vector<Listener*> listeners;
+    std::unique_ptr<juce::FileChooser> pendingChooser;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
+
+// The preset box's attachment, so that one include gives the editor both.
+#include "framework/presets/PresetMenu.h"

@@ -1,0 +1,177 @@
+#include "framework/presets/PresetFolder.h"
+
+#include "framework/presets/PresetManager.h"
+
+#include <algorithm>
+
+PresetFolder::PresetFolder (PresetManager* ownerToUse, const juce::String& folderPath)
+    : owner (ownerToUse), path (folderPath)
+{
+    jassert (owner != nullptr);
+}
+
+PresetFolder::PresetFolder (PresetFolder&& other) noexcept
+    : owner (other.owner),
+      path (std::move (other.path)),
+      files (std::move (other.files)),
+      children (std::move (other.children))
+{
+    other.path = juce::String();
+    other.files.clear();
+    other.children.clear();
+}
+
+PresetFolder& PresetFolder::operator= (PresetFolder&& other) noexcept
+{
+    if (this != &other)
+    {
+        owner = other.owner;
+        path = std::move (other.path);
+        files = std::move (other.files);
+        children = std::move (other.children);
+        other.path = juce::String();
+        other.files.clear();
+        other.children.clear();
+    }
+    return *this;
+}
+
+juce::String PresetFolder::getBaseName (const juce::String& fullPath)
+{
+    const auto start = fullPath.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
+    const auto dot = fullPath.lastIndexOfChar ('.');
+    return dot > start ? fullPath.substring (start, dot) : fullPath.substring (start);
+}
+
+void PresetFolder::clear()
+{
+    files.clear();
+    children.clear();
+}
+
+void PresetFolder::scanFiles (const juce::String& extension)
+{
+    // Matched here rather than by the listing's wildcard, which follows the platform's letter case:
+    // preset extensions ignore it everywhere.
+    const juce::File folder (path);
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().endsWithIgnoreCase (extension))
+            files.push_back (file.getFullPathName());
+}
+
+void PresetFolder::scan()
+{
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
+        return;
+
+    scanFiles (owner->getPresetFileExtension());
+    scanFiles (owner->getLegacyPresetFileExtension());
+
+    for (const auto& folder : juce::File (path).findChildFiles (juce::File::findDirectories, false, "*"))
+    {
+        children.emplace_back (owner, folder.getFullPathName());
+        children.back().scan();
+    }
+}
+
+void PresetFolder::sort()
+{
+    std::sort (files.begin(), files.end(),
+               [] (const juce::String& a, const juce::String& b) { return getBaseName (a) < getBaseName (b); });
+    std::sort (children.begin(), children.end(),
+               [] (const PresetFolder& a, const PresetFolder& b) { return getBaseName (a.path) < getBaseName (b.path); });
+
+    for (auto& child : children)
+        child.sort();
+}
+
+int PresetFolder::getNumPresets() const
+{
+    auto count = (int) files.size();
+    for (const auto& child : children)
+        count += child.getNumPresets();
+    return count;
+}
+
+const juce::String* PresetFolder::getPresetPath (int index) const
+{
+    if (index >= 0 && index < (int) files.size())
+        return &files[(size_t) index];
+
+    index -= (int) files.size();
+    for (const auto& child : children)
+    {
+        const auto count = child.getNumPresets();
+        if (index < count)
+            return child.getPresetPath (index);
+        index -= count;
+    }
+    return nullptr;
+}
+
+int PresetFolder::indexOf (const juce::String& presetPath) const
+{
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].equalsIgnoreCase (presetPath))
+            return (int) i;
+
+    auto offset = (int) files.size();
+    for (const auto& child : children)
+    {
+        const auto found = child.indexOf (presetPath);
+        if (found != -1)
+            return offset + found;
+        offset += child.getNumPresets();
+    }
+    return -1;
+}
+
+juce::StringArray PresetFolder::getChildFolders() const
+{
+    juce::StringArray names;
+    for (const auto& child : children)
+        names.add (child.getName());
+    return names;
+}
+
+juce::String PresetFolder::getPathWithSeparator() const
+{
+    return path + juce::File::getSeparatorString();
+}
+
+juce::String PresetFolder::getName() const
+{
+    return getBaseName (path);
+}
+
+void PresetFolder::loadPrevious (int total)
+{
+    auto index = std::max (0, owner->getCurrentPresetIndex());
+    if (index == 0)
+        index = total;
+    --index;
+
+    if (const auto* presetPath = owner->getPresetPath (index))
+    {
+        owner->setCurrentPreset (juce::File (*presetPath));
+        owner->loadCurrentPreset();
+    }
+}
+
+void PresetFolder::loadNext (int total)
+{
+    auto index = std::max (0, owner->getCurrentPresetIndex());
+    if (index == total)
+        index = 0;
+    ++index;
+
+    const auto* presetPath = owner->getPresetPath (index);
+    if (presetPath == nullptr)
+        presetPath = owner->getPresetPath (0);
+
+    if (presetPath != nullptr)
+    {
+        owner->setCurrentPreset (juce::File (*presetPath));
+        owner->loadCurrentPreset();
+    }
+}

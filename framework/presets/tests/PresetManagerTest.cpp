@@ -1,0 +1,609 @@
+#include "framework/presets/tests/PresetTestSupport.h"
+
+using namespace preset_tests;
+
+namespace
+{
+constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting;
+constexpr int loadFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+float mixInFile (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return -1.0f;
+    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "Mix")
+            return (float) param->getDoubleAttribute ("value");
+    return -1.0f;
+}
+} // namespace
+
+class PresetManagerTest : public PresetTest
+{
+protected:
+    enum class Where
+    {
+        none,
+        user,
+        factory,
+        outside,
+        deleted
+    };
+
+    juce::File fileAt (Where where, const juce::String& name) const
+    {
+        switch (where)
+        {
+            case Where::user:    return userFolder().getChildFile (name);
+            case Where::factory: return factoryFolder().getChildFile (name);
+            case Where::outside: return scratch.getChildFile ("elsewhere").getChildFile (name);
+            case Where::deleted: return scratch.getChildFile ("gone").getChildFile (name);
+            case Where::none:    break;
+        }
+        return {};
+    }
+
+    // Writing through the tree moves the parameter at once and leaves the tree holding the value.
+    void setTreeValue (const juce::String& id, double value)
+    {
+        processor->getState().getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
+    }
+
+    // The current preset as a host project names it: a chunk whose "presetName" is that path.
+    void restoreHostStateNaming (const juce::File& file)
+    {
+        processor->getState().setProperty ("presetName", file.getFullPathName(), nullptr);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    juce::PropertiesFile& settings() const { return *processor->settings->getUserSettings(); }
+};
+
+//==============================================================================
+TEST_F (PresetManagerTest, FoldersFollowPlatformAndNeitherIsCreated)
+{
+    auto& presets = makeManager();
+    EXPECT_EQ (presets.getUserPresetFolder(), defaultUserFolder());
+    EXPECT_EQ (presets.getFactoryPresetFolder(), factoryFolder());
+    EXPECT_FALSE (presets.getUserPresetFolder().exists());
+    EXPECT_FALSE (presets.getFactoryPresetFolder().exists());
+
+    PresetManager::setCommonDataFolderForTests ({});
+    EXPECT_EQ (presets.getFactoryPresetFolder(),
+               juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+                   .getChildFile ("Velquor/Nembra Delay/Factory Presets"));
+}
+
+TEST_F (PresetManagerTest, UserFolderSettingIsUsedOnlyWhenAbsolute)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto absolute = scratch.getChildFile ("My Presets").getFullPathName();
+    struct Case
+    {
+        juce::String setting;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "", defaultUserFolder() },
+        { "presets", defaultUserFolder() },
+        { "My Presets/Sub", defaultUserFolder() },
+        { absolute, juce::File (absolute) },
+        { "~/Mine", home.getChildFile ("Mine") },
+    };
+
+    auto& presets = makeManager();
+    for (const auto& c : cases)
+    {
+        presets.setUserPresetFolderSetting (c.setting);
+        EXPECT_EQ (settings().getValue ("userPresetFolder"), c.setting);
+        EXPECT_EQ (presets.getUserPresetFolder(), c.expected) << c.setting;
+    }
+}
+
+TEST_F (PresetManagerTest, RescanTakesANewUserFolderSetting)
+{
+    writePreset (userFolder().getChildFile ("Old.xml"), 1.0f);
+    const auto elsewhere = scratch.getChildFile ("New Place");
+    const auto moved = writePreset (elsewhere.getChildFile ("A.xml"), 2.0f);
+    writePreset (elsewhere.getChildFile ("B.xml"), 3.0f);
+    writePreset (factoryFolder().getChildFile ("F.xml"), 4.0f);
+
+    auto& presets = makeManager();
+    ASSERT_EQ (presets.getUserPresets().getNumPresets(), 1);
+
+    presets.setUserPresetFolderSetting (elsewhere.getFullPathName());
+    EXPECT_EQ (presets.getUserPresets().getNumPresets(), 1); // until the rescan
+
+    CountingListener listener;
+    presets.addListener (&listener);
+    presets.rescanPresets();
+    EXPECT_EQ (listener.listChanges, 1);
+    EXPECT_EQ (presets.getUserPresets().getNumPresets(), 2);
+    EXPECT_EQ (presets.getFactoryPresets().getNumPresets(), 1);
+    ASSERT_NE (presets.getPresetPath (0), nullptr);
+    EXPECT_EQ (*presets.getPresetPath (0), moved.getFullPathName());
+    ASSERT_NE (presets.getPresetPath (2), nullptr);
+    EXPECT_EQ (*presets.getPresetPath (2), factoryFolder().getChildFile ("F.xml").getFullPathName());
+    EXPECT_EQ (presets.getPresetPath (3), nullptr);
+    presets.removeListener (&listener);
+}
+
+TEST_F (PresetManagerTest, LinksItselfToTheProcessorAndHearsHostRestores)
+{
+    {
+        auto& presets = makeManager();
+        EXPECT_EQ (processor->presetManager, &presets);
+
+        CountingListener listener;
+        presets.addListener (&listener);
+        restoreHostStateNaming (scratch.getChildFile ("Some.xml"));
+        EXPECT_EQ (listener.currentChanges, 1);
+        presets.removeListener (&listener);
+    }
+    manager.reset();
+    EXPECT_EQ (processor->presetManager, nullptr);
+}
+
+TEST_F (PresetManagerTest, SetCurrentPresetNotifiesOnlyARealChangeAndLoadsNothing)
+{
+    const auto file = writePreset (userFolder().getChildFile ("Pad.xml"), 12.0f);
+    auto& presets = makeManager();
+    CountingListener listener;
+    presets.addListener (&listener);
+
+    presets.setCurrentPreset (file);
+    EXPECT_EQ (processor->currentPresetPath, file);
+    EXPECT_EQ (listener.currentChanges, 1);
+    EXPECT_EQ (plainValue ("Mix"), 50.0f);
+
+    presets.setCurrentPreset (juce::File (file.getFullPathName().toUpperCase()));
+    EXPECT_EQ (processor->currentPresetPath, file);
+    EXPECT_EQ (listener.currentChanges, 1);
+    presets.removeListener (&listener);
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, LoadingTakesTheFilesOwnPathAsItsName)
+{
+    enum class Content
+    {
+        xmlWithName,
+        xmlWithEmptyName,
+        xmlWithoutName,
+        legacy,
+        otherProduct
+    };
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        Content content;
+        float expectedMix;
+    };
+    const Case cases[] = {
+        { "XML preset", "Pad.xml", Content::xmlWithName, 33.0f },
+        { "XML preset with an empty name", "Empty.xml", Content::xmlWithEmptyName, 34.0f },
+        // Without the attribute the legacy reader takes the text as its stream: every value reads 0.
+        { "XML without presetName", "Bare.xml", Content::xmlWithoutName, 0.0f },
+        { "older binary preset", "Old.kbz", Content::legacy, 35.0f },
+        { "another product's preset", "Crush.xml", Content::otherProduct, 77.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        const auto file = userFolder().getChildFile (c.fileName);
+        switch (c.content)
+        {
+            case Content::xmlWithName: writePreset (file, c.expectedMix); break;
+            case Content::xmlWithEmptyName:
+                writePreset (file, c.expectedMix);
+                file.replaceWithText (file.loadFileAsString().replace ("stale name", ""));
+                break;
+            case Content::xmlWithoutName:
+                writePreset (file, 20.0f);
+                file.replaceWithText (file.loadFileAsString().replace ("presetName=\"stale name\"", ""));
+                break;
+            case Content::legacy: writeLegacyPreset (file, "Name Inside", c.expectedMix); break;
+            case Content::otherProduct:
+                file.replaceWithText ("<CrusherParams presetName=\"x\"><PARAM id=\"Mix\" value=\"77\"/>"
+                                      "<PARAM id=\"Bits\" value=\"4\"/></CrusherParams>");
+                break;
+        }
+
+        auto& presets = makeManager();
+        presets.setCurrentPreset (file);
+        presets.loadCurrentPreset();
+
+        EXPECT_EQ (plainValue ("Mix"), c.expectedMix);
+        EXPECT_EQ (livePresetName(), file.getFullPathName());
+        EXPECT_EQ (processor->currentPresetPath, file);
+    }
+}
+
+TEST_F (PresetManagerTest, LegacyPresetReadsEveryValue)
+{
+    const auto file = writeLegacyPreset (userFolder().getChildFile ("Old.kbz"), "Name Inside", 35.0f);
+    auto& presets = makeManager();
+    presets.setCurrentPreset (file);
+    presets.loadCurrentPreset();
+
+    EXPECT_EQ (plainValue ("Time"), 750.0f);
+    EXPECT_EQ (plainValue ("Feedback"), 40.0f);
+    EXPECT_EQ (plainValue ("Bypass"), 1.0f);
+    EXPECT_EQ (plainValue ("TapeMode"), 2.0f);
+}
+
+TEST_F (PresetManagerTest, DeletedPresetLoadsNothingAndCannotBeSavedOrMadeDefault)
+{
+    const auto file = writePreset (userFolder().getChildFile ("Gone.xml"), 12.0f);
+    auto& presets = makeManager();
+    presets.setCurrentPreset (file);
+    file.deleteFile();
+    setTreeValue ("Mix", 61.0);
+
+    presets.loadCurrentPreset();
+    presets.savePreset();
+    presets.setAsDefault();
+
+    EXPECT_EQ (plainValue ("Mix"), 61.0f);
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (presets.chooserRequests.empty());
+    EXPECT_FALSE (settings().containsKey ("defaultPreset"));
+}
+
+//==============================================================================
+// "Save" rewrites only our own preset files in place. The current path may come from a host
+// project and name any file: anything that is not a preset, and every factory preset, goes through
+// the "Save as.." chooser instead, proposing the base name with ".xml" in the user folder.
+TEST_F (PresetManagerTest, SaveRewritesOnlyPresetFilesInPlace)
+{
+    enum class Content
+    {
+        xml,
+        legacy,
+        text
+    };
+    struct Case
+    {
+        const char* name;
+        Where where;
+        const char* path;
+        Content content;
+        const char* proposal; // nullptr: rewritten in place
+    };
+    const Case cases[] = {
+        { "user preset", Where::user, "Pad.xml", Content::xml, nullptr },
+        { "user legacy preset gets XML", Where::user, "Pad.kbz", Content::legacy, nullptr },
+        { "extension case ignored", Where::user, "Sub/Lead.KBZ", Content::legacy, nullptr },
+        { "upper-case XML", Where::user, "Keys.XML", Content::xml, nullptr },
+        { "preset outside both folders", Where::outside, "Loose.xml", Content::xml, nullptr },
+        { "factory preset", Where::factory, "Init.xml", Content::xml, "Init.xml" },
+        { "factory preset at depth", Where::factory, "Bass/Sub.kbz", Content::legacy, "Sub.xml" },
+        { "host names another kind of file", Where::outside, "important.conf", Content::text, "important.xml" },
+        { "host names a file without extension", Where::outside, "notes", Content::text, "notes.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        const auto file = fileAt (c.where, c.path);
+        if (c.content == Content::xml)
+            writePreset (file, 10.0f);
+        else if (c.content == Content::legacy)
+            writeLegacyPreset (file, "x", 10.0f);
+        else
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText ("keep me\n"));
+        }
+        const auto before = bytesOf (file);
+
+        restoreHostStateNaming (file);
+        ASSERT_EQ (processor->currentPresetPath, file);
+        auto& presets = makeManager();
+        CountingListener listener;
+        presets.addListener (&listener);
+        setTreeValue ("Mix", 42.0);
+
+        presets.savePreset();
+
+        if (c.proposal == nullptr)
+        {
+            EXPECT_TRUE (presets.chooserRequests.empty());
+            EXPECT_EQ (mixInFile (file), 42.0f);
+            EXPECT_EQ (juce::parseXML (file)->getTagName(), "DelayParams");
+            EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("presetName"), file.getFullPathName());
+            EXPECT_EQ (listener.listChanges, 0);
+        }
+        else
+        {
+            EXPECT_EQ (bytesOf (file), before);
+            ASSERT_EQ (presets.chooserRequests.size(), 1u);
+            const auto request = presets.chooserRequests.front();
+            EXPECT_EQ (request.title, "Save as..");
+            EXPECT_EQ (request.startingPoint, userFolder().getChildFile (c.proposal));
+            EXPECT_EQ (request.filePattern, "*.xml");
+            EXPECT_EQ (request.flags, saveFlags);
+
+            userFolder().createDirectory();
+            request.deliverResult (request.startingPoint);
+            EXPECT_EQ (mixInFile (request.startingPoint), 42.0f);
+            EXPECT_EQ (processor->currentPresetPath, request.startingPoint);
+            EXPECT_EQ (bytesOf (file), before);
+        }
+        presets.removeListener (&listener);
+    }
+}
+
+TEST_F (PresetManagerTest, SaveAsProposesAnXmlFile)
+{
+    struct Case
+    {
+        const char* name;
+        Where current;
+        const char* currentPath;
+        Where start;
+        const char* startPath; // nullptr: the folder itself
+    };
+    const Case cases[] = {
+        { "no current preset", Where::none, nullptr, Where::user, nullptr },
+        { "user legacy preset", Where::user, "Pads/Pad.kbz", Where::user, "Pads/Pad.xml" },
+        { "factory preset", Where::factory, "Init.xml", Where::user, "Init.xml" },
+        { "factory preset with a dot in its name", Where::factory, "Vol.2.xml", Where::user, "Vol.2.xml" },
+        { "deleted preset", Where::deleted, "Gone.xml", Where::user, nullptr },
+        { "file outside", Where::outside, "Lead.txt", Where::outside, "Lead.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        if (c.current != Where::none)
+        {
+            const auto file = fileAt (c.current, c.currentPath);
+            if (c.current != Where::deleted)
+                writePreset (file, 10.0f);
+            processor->currentPresetPath = file;
+        }
+
+        auto& presets = makeManager();
+        presets.launchSaveAsChooser();
+
+        ASSERT_EQ (presets.chooserRequests.size(), 1u);
+        const auto& request = presets.chooserRequests.front();
+        const auto expected = c.startPath == nullptr ? userFolder() : fileAt (c.start, c.startPath);
+        EXPECT_EQ (request.startingPoint, expected);
+        EXPECT_EQ (request.title, "Save as..");
+        EXPECT_EQ (request.filePattern, "*.xml");
+        EXPECT_EQ (request.flags, saveFlags);
+    }
+}
+
+TEST_F (PresetManagerTest, SaveAsWritesAnUnnamedFileAndMakesItCurrent)
+{
+    writePreset (userFolder().getChildFile ("A.xml"), 1.0f);
+    auto& presets = makeManager();
+    CountingListener listener;
+    presets.addListener (&listener);
+    setTreeValue ("Mix", 64.0);
+
+    presets.launchSaveAsChooser();
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    const auto chosen = userFolder().getChildFile ("Mine.xml");
+    presets.chooserRequests.front().deliverResult (chosen);
+
+    const auto xml = juce::parseXML (chosen);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("presetName"));
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "");
+    EXPECT_EQ (mixInFile (chosen), 64.0f);
+    EXPECT_EQ (livePresetName(), chosen.getFullPathName());
+    EXPECT_EQ (processor->currentPresetPath, chosen);
+    EXPECT_EQ (presets.getCurrentPresetIndex(), 1);
+    EXPECT_EQ (listener.currentChanges, 1);
+    EXPECT_EQ (listener.listChanges, 1);
+
+    // No hidden temporary file is left behind.
+    EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
+    presets.removeListener (&listener);
+}
+
+TEST_F (PresetManagerTest, SaveAsResultsThatWriteNothing)
+{
+    auto& presets = makeManager();
+    CountingListener listener;
+    presets.addListener (&listener);
+
+    // A cancelled chooser returns no file.
+    presets.writePresetFile ({});
+    EXPECT_EQ (processor->currentPresetPath, juce::File());
+    EXPECT_EQ (listener.listChanges + listener.currentChanges, 0);
+
+    // A failed write is silent; the chosen file still becomes the current preset.
+    const auto unreachable = scratch.getChildFile ("no such folder/X.xml");
+    presets.writePresetFile (unreachable);
+    EXPECT_FALSE (unreachable.exists());
+    EXPECT_EQ (processor->currentPresetPath, unreachable);
+    EXPECT_EQ (listener.listChanges, 1);
+    presets.removeListener (&listener);
+}
+
+TEST_F (PresetManagerTest, SavedFileIsJuceDefaultXmlText)
+{
+    // A long first attribute shows where the writer wraps the attribute list.
+    const auto longText = juce::String::repeatedString ("x", 70);
+    processor->getState().setProperty ("comment", longText, nullptr);
+    auto& presets = makeManager();
+    const auto chosen = userFolder().getChildFile ("Format.xml");
+    userFolder().createDirectory();
+    presets.writePresetFile (chosen);
+
+    const auto data = bytesOf (chosen);
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (data.getData())), data.getSize());
+    ASSERT_GT (data.getSize(), 3u);
+    EXPECT_NE (static_cast<const juce::uint8*> (data.getData())[0], 0xef); // no byte-order mark
+
+    juce::StringArray lines;
+    lines.addTokens (text, "\n", "");
+    for (int i = 0; i < lines.size() - 1; ++i)
+        EXPECT_TRUE (lines[i].endsWithChar ('\r')) << "line " << i << " lacks CRLF";
+    EXPECT_EQ (lines[lines.size() - 1], ""); // the text ends with a line end
+
+    EXPECT_EQ (lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r");
+    EXPECT_EQ (lines[1], "\r");
+    EXPECT_EQ (lines[2], "<DelayParams comment=\"" + longText + "\"\r");
+    // Continued under the first attribute: indent of the tag name plus one, then the separating space.
+    EXPECT_EQ (lines[3], juce::String::repeatedString (" ", 13) + "presetName=\"\">\r");
+
+    int params = 0;
+    for (int i = 4; i < lines.size() - 2; ++i)
+    {
+        EXPECT_TRUE (lines[i].startsWith ("  <PARAM id=\"") && lines[i].endsWith ("\"/>\r")) << lines[i];
+        ++params;
+    }
+    EXPECT_EQ (params, 10);
+    EXPECT_EQ (lines[lines.size() - 2], "</DelayParams>\r");
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, LoadChooserTakesAnyExistingFile)
+{
+    const auto outside = writePreset (scratch.getChildFile ("elsewhere/Far.xml"), 23.0f);
+    auto& presets = makeManager();
+    presets.launchLoadChooser();
+
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    const auto request = presets.chooserRequests.front();
+    EXPECT_EQ (request.title, "Load");
+    EXPECT_EQ (request.startingPoint, userFolder());
+    EXPECT_EQ (request.filePattern, "*.xml");
+    EXPECT_EQ (request.flags, loadFlags);
+
+    request.deliverResult ({});
+    request.deliverResult (scratch.getChildFile ("missing.xml"));
+    EXPECT_EQ (processor->currentPresetPath, juce::File());
+    EXPECT_EQ (plainValue ("Mix"), 50.0f);
+
+    request.deliverResult (outside);
+    EXPECT_EQ (processor->currentPresetPath, outside);
+    EXPECT_EQ (plainValue ("Mix"), 23.0f);
+    EXPECT_EQ (presets.getCurrentPresetIndex(), -1);
+}
+
+TEST_F (PresetManagerTest, SetAsDefaultIsWhatTheNextInstanceLoads)
+{
+    const auto file = writePreset (userFolder().getChildFile ("Start.xml"), 71.0f);
+    auto& presets = makeManager();
+
+    presets.setAsDefault();
+    EXPECT_FALSE (settings().containsKey ("defaultPreset"));
+
+    presets.setCurrentPreset (file);
+    presets.setAsDefault();
+    EXPECT_EQ (settings().getValue ("defaultPreset"), file.getFullPathName());
+    ASSERT_TRUE (settings().saveIfNeeded());
+
+    restartProcessor();
+    EXPECT_EQ (processor->currentPresetPath, file);
+    EXPECT_EQ (plainValue ("Mix"), 71.0f);
+}
+
+TEST_F (PresetManagerTest, ShowFolderCreatesAMissingFolderThenOpensIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool factory;
+        bool blockCreation; // a file stands where the folder's parent should be
+        bool opened;
+    };
+    const Case cases[] = {
+        { "user folder", false, false, true },
+        { "factory folder", true, false, true },
+        { "user folder that cannot be made", false, true, false },
+        { "factory folder that cannot be made", true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        auto& presets = makeManager();
+        auto folder = c.factory ? presets.getFactoryPresetFolder() : presets.getUserPresetFolder();
+        folder.getParentDirectory().getParentDirectory().deleteRecursively();
+        if (c.blockCreation)
+        {
+            ASSERT_TRUE (folder.getParentDirectory().getParentDirectory().replaceWithText ("in the way"));
+        }
+
+        if (c.factory)
+            presets.showFactoryPresetFolder();
+        else
+            presets.showUserPresetFolder();
+
+        EXPECT_EQ (folder.isDirectory(), c.opened);
+        ASSERT_EQ (presets.revealedFolders.size(), c.opened ? 1u : 0u);
+        if (c.opened)
+        {
+            EXPECT_EQ (presets.revealedFolders.front(), folder);
+        }
+        folder.getParentDirectory().getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (PresetManagerTest, UserFolderSettingNamingAFileIsNeverOpened)
+{
+    const auto file = scratch.getChildFile ("run-me.sh");
+    ASSERT_TRUE (file.replaceWithText ("#!/bin/sh\n"));
+    auto& presets = makeManager();
+    presets.setUserPresetFolderSetting (file.getFullPathName());
+
+    presets.showUserPresetFolder();
+    EXPECT_TRUE (presets.revealedFolders.empty());
+}
+
+TEST_F (PresetManagerTest, ChangeUserPresetLocation)
+{
+    writePreset (userFolder().getChildFile ("A.xml"), 1.0f);
+    auto& presets = makeManager();
+    ASSERT_EQ (presets.getUserPresets().getNumPresets(), 1);
+    presets.changeUserPresetLocation();
+
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    const auto request = presets.chooserRequests.front();
+    EXPECT_EQ (request.title, "Select the folder for your user presets");
+    EXPECT_EQ (request.startingPoint, userFolder());
+    EXPECT_EQ (request.filePattern, "*");
+    EXPECT_EQ (request.flags, (int) juce::FileBrowserComponent::canSelectDirectories);
+
+    // Neither a missing folder nor a file is taken.
+    const auto aFile = writePreset (scratch.getChildFile ("file.xml"), 1.0f);
+    request.deliverResult (scratch.getChildFile ("missing"));
+    request.deliverResult (aFile);
+    request.deliverResult ({});
+    EXPECT_FALSE (settings().containsKey ("userPresetFolder"));
+    EXPECT_EQ (presets.getUserPresets().getNumPresets(), 1);
+
+    const auto empty = scratch.getChildFile ("Empty Place");
+    ASSERT_TRUE (empty.createDirectory());
+    CountingListener listener;
+    presets.addListener (&listener);
+    request.deliverResult (empty);
+    EXPECT_EQ (settings().getValue ("userPresetFolder"), empty.getFullPathName());
+    EXPECT_EQ (presets.getUserPresetFolder(), empty);
+    EXPECT_EQ (presets.getUserPresets().getNumPresets(), 0);
+    EXPECT_EQ (listener.listChanges, 1);
+    presets.removeListener (&listener);
+}

@@ -1,0 +1,375 @@
+#include "framework/controls/ComboBoxImproved.h"
+#include "framework/controls/Spacer.h"
+#include "framework/presets/PresetMenu.h"
+#include "framework/presets/tests/PresetTestSupport.h"
+
+using namespace preset_tests;
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+// One line per menu row: "---" separator, "[text]" header, "spacer <height>", "> text <id>" for a
+// sub-menu (its rows follow, indented), "text <id>" for an item; " off" when disabled, " |" when
+// the row ends its column.
+Lines describe (const juce::PopupMenu& menu, const std::string& indent = {})
+{
+    Lines lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        std::string line;
+
+        if (item.isSeparator)
+        {
+            line = "---";
+        }
+        else if (item.isSectionHeader)
+        {
+            line = "[" + item.text.toStdString() + "]";
+        }
+        else if (item.customComponent != nullptr)
+        {
+            int width = 0, height = 0;
+            item.customComponent->getIdealSize (width, height);
+            const auto* child = item.customComponent->getNumChildComponents() == 1
+                                    ? item.customComponent->getChildComponent (0)
+                                    : nullptr;
+            const bool isSpacerRow = item.itemID == -1 && width == 10 && dynamic_cast<const Spacer*> (child) != nullptr
+                                     && ! item.customComponent->isTriggeredAutomatically();
+            line = isSpacerRow ? "spacer " + std::to_string (height) : "unexpected custom row";
+        }
+        else
+        {
+            line = (item.subMenu != nullptr ? "> " : "") + item.text.toStdString() + " " + std::to_string (item.itemID);
+            if (! item.isEnabled)
+                line += " off";
+        }
+
+        if (item.shouldBreakAfter)
+            line += " |";
+        lines.push_back (indent + line);
+
+        if (item.subMenu != nullptr)
+            for (const auto& subLine : describe (*item.subMenu, indent + "  "))
+                lines.push_back (subLine);
+    }
+    return lines;
+}
+
+Lines commandLines (bool hasPresetFile, bool underAax = false)
+{
+    const std::string off = hasPresetFile ? "" : " off";
+    Lines lines { "Save -1" + off, "Save as.. -1", "Load -1", "---" };
+    if (! underAax)
+    {
+        lines.push_back ("Set as default -1" + off);
+        lines.push_back ("---");
+    }
+    for (const char* line : { "Show user preset folder -1", "Show factory preset folder -1",
+                              "Change user preset location -1", "Rescan presets -1", "spacer 10" })
+        lines.push_back (line);
+    return lines;
+}
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+float mixInFile (const juce::File& file)
+{
+    if (const auto xml = juce::parseXML (file))
+        if (const auto* param = xml->getChildByAttribute ("id", "Mix"))
+            return (float) param->getDoubleAttribute ("value");
+    return -1.0f;
+}
+} // namespace
+
+class PresetMenuTest : public PresetTest
+{
+protected:
+    // "u:" lies in the user folder, "f:" in the factory folder, "x:" outside both; a trailing "/"
+    // makes an empty folder.
+    juce::File fileFor (const juce::String& entry) const
+    {
+        const auto rest = entry.substring (2);
+        if (entry.startsWith ("u:"))
+            return userFolder().getChildFile (rest);
+        if (entry.startsWith ("f:"))
+            return factoryFolder().getChildFile (rest);
+        return scratch.getChildFile ("elsewhere").getChildFile (rest);
+    }
+
+    void makeTree (const std::vector<const char*>& entries, float firstMix = 1.0f)
+    {
+        userFolder().deleteRecursively();
+        factoryFolder().deleteRecursively();
+        auto mix = firstMix;
+        for (const juce::String entry : entries)
+        {
+            if (entry.endsWith ("/"))
+                fileFor (entry).createDirectory();
+            else
+                writePreset (fileFor (entry), mix++);
+        }
+    }
+
+    void attach()
+    {
+        attachment.reset();
+        box = std::make_unique<ComboBoxImproved>();
+        attachment = std::make_unique<PresetManager::ComboBoxAttachment> (makeManager(), *box);
+    }
+
+    void TearDown() override
+    {
+        attachment.reset();
+        box.reset();
+        PresetTest::TearDown();
+    }
+
+    void pick (int id) { ComboBoxImproved::popupMenuFinished (id, box.get()); }
+    Lines menuLines() const { return describe (*box->getRootMenu()); }
+
+    std::unique_ptr<ComboBoxImproved> box;
+    std::unique_ptr<PresetManager::ComboBoxAttachment> attachment;
+};
+
+TEST_F (PresetMenuTest, MenuFollowsTheFolderTrees)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> entries;
+        const char* current;
+        Lines presetRows;
+        int selectedId;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "no factory sub-folders: one sub-menu per tree",
+          { "f:Init.xml" },
+          "",
+          { "spacer 5", "> User Presets 0 off", "> Factory Presets 0", "  Init 1", "---" },
+          0,
+          "" },
+        { "columns: 2 user sub-folders and a file, 3 factory sub-folders",
+          { "u:top.xml", "u:U1/u1.xml", "u:U2/u2.xml", "f:F1/f1.xml", "f:F2/f2.xml", "f:F3/f3.xml" },
+          "u:U1/u1.xml",
+          { "[User Presets]", "spacer 7", "> U1 -2", "  u1 2", "> U2 0", "  u2 3", "top 1", "spacer 110 |",
+            "[Factory Presets]", "spacer 7", "> F1 0", "  f1 4", "> F2 0", "  f2 5", "> F3 0", "  f3 6",
+            "spacer 110 |", "spacer 20" },
+          2,
+          "u1" },
+        { "columns: 10 factory sub-folders need no factory spacer",
+          { "u:top.xml", "u:U1/u1.xml", "u:U2/u2.xml", "f:F0/", "f:F1/", "f:F2/", "f:F3/", "f:F4/", "f:F5/",
+            "f:F6/", "f:F7/", "f:F8/", "f:F9/" },
+          "",
+          { "[User Presets]", "spacer 7", "> U1 0", "  u1 2", "> U2 0", "  u2 3", "top 1", "spacer 154 |",
+            "[Factory Presets]", "spacer 7", "> F0 0 off", "> F1 0 off", "> F2 0 off", "> F3 0 off", "> F4 0 off",
+            "> F5 0 off", "> F6 0 off", "> F7 0 off", "> F8 0 off", "> F9 0 off |", "spacer 20" },
+          0,
+          "" },
+        { "factory sub-folders, user root without",
+          { "u:a.xml", "f:F1/", "f:F2/", "f:F3/" },
+          "u:a.xml",
+          { "[User Presets]", "spacer 7", "> User Presets -2 |", "  a 1", "[Factory Presets]", "spacer 7",
+            "> F1 0 off", "> F2 0 off", "> F3 0 off", "spacer 110 |", "spacer 20" },
+          1,
+          "a" },
+        { "columns: own presets below the sub-folders yet numbered first; current in a factory sub-folder",
+          { "u:a.xml", "u:b.xml", "u:C/c1.xml", "f:Bass/b.xml" },
+          "f:Bass/b.xml",
+          { "[User Presets]", "spacer 7", "> C 0", "  c1 3", "a 1", "b 2", "spacer 110 |", "[Factory Presets]",
+            "spacer 7", "> Bass -2", "  b 4", "spacer 154 |", "spacer 20" },
+          4,
+          "b" },
+        { "compact: current in a user sub-folder marks both sub-menus",
+          { "u:Pads/p.xml", "u:x.xml", "f:Init.xml" },
+          "u:Pads/p.xml",
+          { "spacer 5", "> User Presets -2", "  x 1", "  > Pads -2", "    p 2", "> Factory Presets 0", "  Init 3",
+            "---" },
+          2,
+          "p" },
+        { "a user column longer than 8 rows needs no user spacer",
+          { "u:U1/", "u:U2/", "u:a.xml", "u:b.xml", "u:c.xml", "u:d.xml", "u:e.xml", "u:f.xml", "u:g.xml", "u:h.xml",
+            "f:F1/", "f:F2/", "f:F3/" },
+          "",
+          { "[User Presets]", "spacer 7", "> U1 0 off", "> U2 0 off", "a 1", "b 2", "c 3", "d 4", "e 5", "f 6", "g 7",
+            "h 8 |", "[Factory Presets]", "spacer 7", "> F1 0 off", "> F2 0 off", "> F3 0 off", "spacer 154 |",
+            "spacer 20" },
+          0,
+          "" },
+        { "marks compare letter case exactly, the selection ignores it",
+          { "u:Pads/p.xml", "f:Init.xml" },
+          "u:pads/p.xml",
+          { "spacer 5", "> User Presets -2", "  > Pads 0", "    p 1", "> Factory Presets 0", "  Init 2", "---" },
+          1,
+          "p" },
+        { "current preset outside both trees",
+          { "f:Init.xml", "x:Lead.xml" },
+          "x:Lead.xml",
+          { "spacer 5", "> User Presets 0 off", "> Factory Presets 0", "  Init 1", "---" },
+          0,
+          "Lead" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        makeTree (c.entries);
+        if (juce::String (c.current).isNotEmpty())
+            processor->currentPresetPath = fileFor (c.current);
+        attach();
+
+        auto expected = c.presetRows;
+        for (const auto& line : commandLines (juce::String (c.current).isNotEmpty() && fileFor (c.current).existsAsFile()))
+            expected.push_back (line);
+
+        EXPECT_EQ (menuLines(), expected);
+        EXPECT_EQ (box->getSelectedId(), c.selectedId);
+        EXPECT_EQ (box->getText(), c.text);
+        EXPECT_EQ (box->getTextWhenNothingSelected(), "default");
+    }
+}
+
+TEST_F (PresetMenuTest, NoSetAsDefaultUnderAax)
+{
+    const auto before = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_AAX;
+    makeTree ({ "f:Init.xml" });
+    processor->currentPresetPath = fileFor ("f:Init.xml");
+    attach();
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = before;
+
+    auto expected = Lines { "spacer 5", "> User Presets 0 off", "> Factory Presets -2", "  Init 1", "---" };
+    for (const auto& line : commandLines (true, true))
+        expected.push_back (line);
+    EXPECT_EQ (menuLines(), expected);
+}
+
+TEST_F (PresetMenuTest, ChoosingAPresetLoadsItEvenWhenAlreadySelected)
+{
+    makeTree ({ "u:a.xml", "u:b.xml", "u:C/c1.xml", "f:Bass/b.xml" }, 10.0f); // c1 has Mix 12
+    attach();
+
+    pick (3);
+    EXPECT_EQ (processor->currentPresetPath, fileFor ("u:C/c1.xml"));
+    EXPECT_EQ (plainValue ("Mix"), 12.0f);
+    EXPECT_EQ (box->getSelectedId(), 3);
+
+    processor->getState().getChildWithProperty ("id", "Mix").setProperty ("value", 80.0, nullptr);
+    pick (3);
+    EXPECT_EQ (plainValue ("Mix"), 12.0f);
+}
+
+TEST_F (PresetMenuTest, IdsThatNameNoPresetLoadNothing)
+{
+    makeTree ({ "u:Pads/p.xml", "u:x.xml", "f:Init.xml" }, 10.0f);
+    processor->currentPresetPath = fileFor ("u:Pads/p.xml");
+    attach();
+    ASSERT_EQ (box->getSelectedId(), 2);
+
+    struct Case
+    {
+        const char* name;
+        int id;
+    };
+    const Case cases[] = { { "marked folder sub-menu", -2 }, { "a command", -1 }, { "an ID from an older list", 9 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pick (c.id);
+        EXPECT_EQ (processor->currentPresetPath, fileFor ("u:Pads/p.xml"));
+        EXPECT_EQ (plainValue ("Mix"), 50.0f);
+        EXPECT_EQ (box->getSelectedId(), 2);
+        EXPECT_EQ (box->getText(), "p");
+    }
+}
+
+TEST_F (PresetMenuTest, CommandsRunAndLeaveTheSelection)
+{
+    struct Case
+    {
+        const char* command;
+        std::function<bool()> happened;
+    };
+    const auto lastChooserIs = [this] (const char* title)
+    {
+        return [this, title] { return ! manager->chooserRequests.empty() && manager->chooserRequests.back().title == title; };
+    };
+    const Case cases[] = {
+        { "Save", [this] { return mixInFile (fileFor ("u:Pad.xml")) == 42.0f; } },
+        { "Save as..", lastChooserIs ("Save as..") },
+        { "Load", lastChooserIs ("Load") },
+        { "Set as default",
+          [this]
+          {
+              return processor->settings->getUserSettings()->getValue ("defaultPreset")
+                     == fileFor ("u:Pad.xml").getFullPathName();
+          } },
+        { "Show user preset folder", [this] { return manager->revealedFolders == std::vector<juce::File> { userFolder() }; } },
+        { "Show factory preset folder",
+          [this] { return manager->revealedFolders == std::vector<juce::File> { factoryFolder() }; } },
+        { "Change user preset location", lastChooserIs ("Select the folder for your user presets") },
+        { "Rescan presets", [this] { return manager->getUserPresets().getNumPresets() == 2; } }, // sees New.xml
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.command);
+        restartProcessor();
+        makeTree ({ "u:Pad.xml", "f:Init.xml" });
+        processor->currentPresetPath = fileFor ("u:Pad.xml");
+        attach();
+        writePreset (fileFor ("u:New.xml"), 1.0f);
+        processor->getState().getChildWithProperty ("id", "Mix").setProperty ("value", 42.0, nullptr);
+
+        const auto* item = findItem (*box->getRootMenu(), c.command);
+        ASSERT_NE (item, nullptr);
+        ASSERT_NE (item->customCallback, nullptr);
+        EXPECT_FALSE (item->customCallback->menuItemTriggered());
+        pick (0); // the menu ends with result 0
+
+        EXPECT_TRUE (c.happened());
+        EXPECT_EQ (box->getSelectedId(), 1);
+        EXPECT_EQ (box->getText(), "Pad");
+    }
+}
+
+TEST_F (PresetMenuTest, ChangesRebuildTheMenuAsynchronously)
+{
+    makeTree ({ "f:Init.xml" });
+    attach();
+    const auto before = menuLines();
+
+    writePreset (fileFor ("u:Fresh.xml"), 1.0f);
+    manager->rescanPresets();
+    manager->setCurrentPreset (fileFor ("u:Fresh.xml"));
+    manager->notifyCurrentPresetChanged();
+
+    EXPECT_TRUE (attachment->isUpdatePending());
+    EXPECT_EQ (menuLines(), before);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (attachment->isUpdatePending());
+    const auto after = menuLines();
+    ASSERT_GE (after.size(), 5u);
+    EXPECT_EQ (Lines (after.begin(), after.begin() + 5),
+               (Lines { "spacer 5", "> User Presets -2", "  Fresh 1", "> Factory Presets 0", "  Init 2" }));
+    EXPECT_EQ (box->getSelectedId(), 1);
+
+    // A host restore of a project naming another preset is one more such change.
+    processor->getState().setProperty ("presetName", fileFor ("f:Init.xml").getFullPathName(), nullptr);
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    attachment->handleUpdateNowIfNeeded();
+    EXPECT_EQ (box->getSelectedId(), 2);
+    EXPECT_EQ (box->getText(), "Init");
+}
