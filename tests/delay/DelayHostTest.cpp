@@ -1,0 +1,263 @@
+// Nembra Delay as a DAW sees it: loaded from its VST3 bundle through JUCE's VST3 host.
+#include "tests/host/HostTestSession.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+class DelayThroughHost : public ::testing::Test
+{
+protected:
+    void SetUp() override { load(); }
+
+    void load()
+    {
+        plugin.reset();
+        const auto bundle = TestHost::bundleFor ("Nembra Delay");
+        ASSERT_TRUE (bundle.exists()) << "Nembra Delay is not among the built bundles";
+        plugin = TestHost::loadOrFail (bundle);
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    juce::AudioProcessorParameter& param (const char* id)
+    {
+        auto* p = plugin->parameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
+        return p != nullptr ? *p : missing;
+    }
+
+    std::unique_ptr<TestHost::Plugin> plugin;
+};
+
+float sqrtPosition (float value) // the Time knob's root-skewed position, degree 2 over 10..4000 ms
+{
+    return (std::sqrt (value) - std::sqrt (10.0f)) / (std::sqrt (4000.0f) - std::sqrt (10.0f));
+}
+
+TEST_F (DelayThroughHost, ShowsItsTenParametersInTableOrderWithTheirDefaults)
+{
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        const char* label;
+        float defaultNormalised;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        { "Time", "Time", "ms", sqrtPosition (500.0f), "500" },
+        { "SyncTIME", "SyncTime", " ", 10.0f / 33.0f, "[10] 1/4" },
+        { "Feedback", "Feedback", "%", 56.0f / 127.0f, "56" },
+        { "Tone", "Tone", " ", 64.0f / 127.0f, "64" },
+        { "Spin", "Spin", "%", 0.0f, "0" },
+        { "Mix", "Mix", "%", 0.5f, "50" },
+        { "Sync", "Sync", " ", 1.0f, "On" },
+        { "Bypass", "Effect", " ", 1.0f, "On" },
+        { "TapeMode", "Delay Type", " ", 0.0f, "Tape Delay" },
+        { "PingPong", "PingPong", " ", 0.5f, "0.00" },
+    };
+
+    const auto parameters = plugin->parameters();
+    ASSERT_EQ (parameters.size(), std::size (cases));
+    // The host's bypass switch is JUCE's wrapper's own, not the processor's Effect parameter.
+    auto* hostBypass = plugin->instance().getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_TRUE (plugin->info (*hostBypass).addedByWrapper);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& expected = cases[i];
+        const auto& actual = parameters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (actual.vst3Id, TestHost::vst3ParamIdFor (expected.id));
+        EXPECT_EQ (actual.name, expected.name);
+        EXPECT_EQ (actual.label, expected.label);
+        EXPECT_NEAR (actual.defaultValue, expected.defaultNormalised, 1.0e-4f);
+        EXPECT_EQ (actual.defaultText, expected.defaultText);
+        EXPECT_TRUE (actual.automatable);
+    }
+}
+
+TEST_F (DelayThroughHost, WritesTheValueTextsOfItsOwnConversions)
+{
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "Time", 0.0f, "10" },
+        { "Time", 0.5f, "1103" }, // 1102.5 ms, rounded half away from zero
+        { "Time", 1.0f, "4000" },
+        { "SyncTIME", 0.0f, "[0] 1/64 T" },
+        { "SyncTIME", 1.0f, "[33] 2/1" },
+        { "Sync", 0.0f, "Off" },
+        { "Bypass", 0.0f, "Off" },
+        { "TapeMode", 1.0f / 6.0f, "BBD 1024" },
+        { "TapeMode", 1.0f, "BBD 32768" },
+        { "PingPong", 0.0f, "-1.00" },
+        { "PingPong", 1.0f, "1.00" },
+        { "Feedback", 1.0f, "127" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->textAt (param (c.id), c.normalised), c.text) << c.id << " at " << c.normalised;
+}
+
+TEST_F (DelayThroughHost, ReadsTypedTimesClampedAndRoundedToTheRange)
+{
+    struct Case
+    {
+        const char* typed;
+        float normalised;
+        const char* shownAfterwards;
+    };
+    const Case cases[] = {
+        { "5000", 1.0f, "4000" },
+        { "3.2", 0.0f, "10" },
+        { "500", sqrtPosition (500.0f), "500" },
+    };
+    auto& time = param ("Time");
+    for (const auto& c : cases)
+    {
+        const auto value = plugin->valueForText (time, c.typed);
+        EXPECT_NEAR (value, c.normalised, 1.0e-4f) << c.typed;
+        EXPECT_EQ (plugin->textAt (time, value), c.shownAfterwards) << c.typed;
+    }
+}
+
+TEST_F (DelayThroughHost, ReportsADayOfTailOneStereoBusEachWayAndMidiInput)
+{
+    auto& instance = plugin->instance();
+    // VST3 counts the tail in samples; JUCE 7.0.5's wrapper rounds them through a 32-bit int, so a
+    // day comes through whole only below 24856 Hz.
+    plugin->prepare (22050.0, 512);
+    EXPECT_DOUBLE_EQ (instance.getTailLengthSeconds(), 86400.0);
+    EXPECT_EQ (instance.getLatencySamples(), 0);
+
+    ASSERT_EQ (instance.getBusCount (true), 1);
+    ASSERT_EQ (instance.getBusCount (false), 1);
+    EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+
+    EXPECT_TRUE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+    EXPECT_EQ (plugin->description().name, "Nembra Delay");
+    EXPECT_EQ (plugin->description().manufacturerName, "Velquor");
+}
+
+TEST_F (DelayThroughHost, HasOneProgramWithAnEmptyName)
+{
+    auto& instance = plugin->instance();
+    // A VST3 plug-in with a single program publishes no program list; the host then sees that one
+    // unnamed program or none at all, never a named one.
+    ASSERT_LE (instance.getNumPrograms(), 1);
+    EXPECT_EQ (instance.getCurrentProgram(), 0);
+    EXPECT_EQ (instance.getProgramName (0), juce::String());
+}
+
+//==============================================================================
+class TempoHead final : public juce::AudioPlayHead
+{
+public:
+    explicit TempoHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm)
+            info.setBpm (*bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+private:
+    std::optional<double> bpm;
+};
+
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 480;
+
+// Where an echo starts: the first output sample after the input impulse (at sample 0) that
+// reaches a tenth of the loudest one.
+int onsetOfEcho (const juce::AudioBuffer<float>& output)
+{
+    float loudest = 0.0f;
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int i = 1; i < output.getNumSamples(); ++i)
+            loudest = std::max (loudest, std::abs (output.getSample (channel, i)));
+    if (loudest <= 1.0e-4f)
+        return -1;
+
+    for (int i = 1; i < output.getNumSamples(); ++i)
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            if (std::abs (output.getSample (channel, i)) >= 0.1f * loudest)
+                return i;
+    return -1;
+}
+
+TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
+{
+    struct Case
+    {
+        const char* what;
+        bool sync;
+        const char* timeText;        // Time, when sync is off
+        int division;                // SyncTIME, when sync is on
+        bool hasPlayHead;
+        std::optional<double> tempo; // what the play head reports
+        double expectedSeconds;
+    };
+    const Case cases[] = {
+        { "Time 250 ms", false, "250", 0, true, 120.0, 0.250 },
+        { "Time 1000 ms", false, "1000", 0, true, 120.0, 1.000 },
+        { "1/4 at the default 120 bpm, no play head", true, nullptr, 10, false, std::nullopt, 0.500 },
+        { "1/8 at 90 bpm from the play head", true, nullptr, 7, true, 90.0, 12 * 2.5 / 90.0 },
+        { "1/4 with a play head that knows no tempo", true, nullptr, 10, true, std::nullopt, 0.500 },
+        { "1/4 with a tempo of 0", true, nullptr, 10, true, 0.0, 0.500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load(); // a fresh instance per case: the tempo it remembers is part of what is tested
+        ASSERT_NE (plugin, nullptr);
+
+        TempoHead head (c.tempo);
+        plugin->setPlayHead (c.hasPlayHead ? &head : nullptr);
+
+        plugin->setNormalised (param ("TapeMode"), 0.0f);
+        plugin->setNormalised (param ("Feedback"), 0.0f);
+        plugin->setNormalised (param ("Mix"), 1.0f);
+        plugin->setNormalised (param ("Sync"), c.sync ? 1.0f : 0.0f);
+        if (c.sync)
+            plugin->setNormalised (param ("SyncTIME"), (float) c.division / 33.0f);
+        else
+            plugin->setNormalised (param ("Time"), plugin->valueForText (param ("Time"), c.timeText));
+
+        plugin->prepare (sampleRate, blockSize);
+        // Let the parameter changes arrive and the smoothers settle on silence.
+        juce::AudioBuffer<float> silence (2, (int) sampleRate);
+        silence.clear();
+        plugin->render (silence, blockSize);
+
+        const auto expected = (int) std::lround (c.expectedSeconds * sampleRate);
+        juce::AudioBuffer<float> input (2, expected + (int) sampleRate / 2);
+        input.clear();
+        input.setSample (0, 0, 1.0f);
+        input.setSample (1, 0, 1.0f);
+        const auto output = plugin->render (input, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (channel, i)));
+
+        const auto onset = onsetOfEcho (output);
+        ASSERT_GT (onset, 0) << "no echo";
+        // Within half a millisecond: the tape line reads between samples.
+        EXPECT_NEAR ((double) onset, (double) expected, sampleRate * 0.0005) << "echo at " << onset / sampleRate << " s";
+    }
+}
+} // namespace

@@ -1,0 +1,98 @@
+// What every built plug-in must do for a DAW, whatever the product: one test per bundle.
+#include "tests/host/HostTestSession.h"
+
+#include <cmath>
+
+namespace
+{
+class EveryBundle : public ::testing::TestWithParam<TestHost::Bundle>
+{
+};
+
+std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info)
+{
+    return info.param.productName.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        .toStdString();
+}
+
+TEST_P (EveryBundle, LoadsUnderItsProductNameAndTheMakersName)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->description().name, GetParam().productName);
+    EXPECT_EQ (plugin->description().manufacturerName, "Velquor");
+    EXPECT_EQ (plugin->description().pluginFormatName, "VST3");
+    EXPECT_TRUE (plugin->instance().acceptsMidi());
+    EXPECT_TRUE (plugin->instance().hasEditor());
+}
+
+TEST_P (EveryBundle, ProcessesNoiseAtSeveralRatesAndBlockSizesIntoFiniteAudio)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+    };
+    const Case cases[] = { { 44100.0, 512 }, { 48000.0, 64 }, { 96000.0, 1000 }, { 22050.0, 1 } };
+
+    juce::Random random (7);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
+        plugin->prepare (c.sampleRate, c.blockSize);
+
+        juce::AudioBuffer<float> input (2, c.blockSize == 1 ? 2000 : (int) c.sampleRate / 2);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+        const auto output = plugin->render (input, c.blockSize);
+        float loudest = 0.0f;
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const auto sample = output.getSample (channel, i);
+                ASSERT_TRUE (std::isfinite (sample)) << "channel " << channel << ", sample " << i;
+                loudest = std::max (loudest, std::abs (sample));
+            }
+        EXPECT_GT (loudest, 0.0f) << "nothing came out";
+        plugin->release();
+    }
+}
+
+TEST_P (EveryBundle, RestoresItsOwnHostStateIntoAFreshInstance)
+{
+    auto first = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (first, nullptr);
+
+    // Move every parameter of the processor away from its default.
+    const auto parameters = first->processorParameters();
+    ASSERT_FALSE (parameters.empty());
+    for (auto* parameter : parameters)
+        first->setNormalised (*parameter, parameter->getDefaultValue() > 0.5f ? 0.25f : 0.75f);
+
+    const auto state = first->getState();
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (second, nullptr);
+    second->setState (state);
+
+    const auto restoredParameters = second->processorParameters();
+    ASSERT_EQ (restoredParameters.size(), parameters.size());
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto& original = *parameters[i];
+        auto& restored = *restoredParameters[i];
+        EXPECT_EQ (second->textAt (restored, restored.getValue()), first->textAt (original, original.getValue()))
+            << original.getName (100);
+    }
+    EXPECT_EQ (second->pluginChunk(), first->pluginChunk());
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), testNameOf);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryBundle);
+} // namespace

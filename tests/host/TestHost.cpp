@@ -1,0 +1,428 @@
+#include "tests/host/TestHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace TestHost
+{
+namespace
+{
+// Xlib's default handler exits the process on the first error, and a bare X server without a
+// window manager answers some of JUCE's property requests with BadAtom or BadWindow.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+void installQuietXErrorHandler() { XSetErrorHandler (ignoreXError); }
+
+juce::HostedAudioProcessorParameter* asHosted (const juce::AudioProcessorParameter* parameter)
+{
+    return dynamic_cast<juce::HostedAudioProcessorParameter*> (const_cast<juce::AudioProcessorParameter*> (parameter));
+}
+
+// The IDs JUCE's VST3 wrapper gives the parameters it adds of its own.
+constexpr juce::uint32 wrapperBypassId = 0x62797073;          // 'byps'
+constexpr juce::uint32 wrapperProgramId = 0x70727374;         // 'prst'
+constexpr juce::uint32 wrapperMidiControllerIds = 0x6d636d00; // 16 channels of 130 controllers
+constexpr juce::uint32 wrapperMidiControllerCount = 16 * 130;
+
+bool isAddedByWrapper (juce::uint32 id)
+{
+    return id == wrapperBypassId || id == wrapperProgramId
+        || (id >= wrapperMidiControllerIds && id < wrapperMidiControllerIds + wrapperMidiControllerCount);
+}
+
+// What JUCE's VST3 wrapper appends to the processor's own chunk in its component state.
+constexpr const char* jucePrivateDataTag = "JUCEPrivateData";
+
+juce::MemoryBlock stripJucePrivateData (const juce::MemoryBlock& component)
+{
+    const auto tagSize = std::strlen (jucePrivateDataTag);
+    auto size = component.getSize();
+    if (size < tagSize + 2 * sizeof (juce::int64))
+        return component;
+
+    const auto* bytes = static_cast<const char*> (component.getData());
+    if (std::memcmp (bytes + size - tagSize, jucePrivateDataTag, tagSize) != 0)
+        return component;
+
+    juce::uint64 privateSize = 0;
+    std::memcpy (&privateSize, bytes + size - tagSize - sizeof (juce::uint64), sizeof (privateSize));
+    privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
+    const auto tail = privateSize + tagSize + 2 * sizeof (juce::uint64);
+    if (tail > size)
+        return component;
+    return { bytes, (size_t) (size - tail) };
+}
+} // namespace
+
+//==============================================================================
+Session::Session()
+{
+    // Before any other Xlib call of the process, JUCE's and the hosted plug-ins' included.
+    XInitThreads();
+    installQuietXErrorHandler();
+    juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+Session::~Session()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    juce.reset();
+}
+
+bool Session::hasDisplay()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XCloseDisplay (display);
+        return true;
+    }
+    return false;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+//==============================================================================
+const std::vector<Bundle>& builtBundles()
+{
+    struct Entry
+    {
+        const char* productName;
+        const char* bundle;
+    };
+    static constexpr Entry entries[] = {
+#include "BuiltBundles.inc"
+        { nullptr, nullptr } };
+
+    static const std::vector<Bundle> bundles = []
+    {
+        std::vector<Bundle> result;
+        for (const auto& entry : entries)
+            if (entry.productName != nullptr)
+                result.push_back ({ entry.productName, juce::File (entry.bundle) });
+        return result;
+    }();
+    return bundles;
+}
+
+juce::File bundleFor (const juce::String& productName)
+{
+    for (const auto& bundle : builtBundles())
+        if (bundle.productName == productName)
+            return bundle.bundle;
+    return {};
+}
+
+juce::uint32 vst3ParamIdFor (const juce::String& parameterID)
+{
+    // JUCE hashes the string ID and clears the top bit (hosts that dislike negative IDs).
+    return (juce::uint32) parameterID.hashCode() & 0x7fffffffu;
+}
+
+//==============================================================================
+Plugin::Plugin (std::unique_ptr<juce::AudioPluginInstance> instanceToUse, juce::PluginDescription descriptionToUse)
+    : plugin (std::move (instanceToUse)), pluginDescription (std::move (descriptionToUse))
+{
+    blockMidi.ensureSize (4096);
+}
+
+Plugin::~Plugin()
+{
+    if (plugin != nullptr)
+    {
+        plugin->releaseResources();
+        plugin.reset();
+    }
+    pumpMessages (5);
+}
+
+std::unique_ptr<Plugin> Plugin::load (const juce::File& bundle, juce::String& error, double sampleRate, int blockSize)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    if (! bundle.exists())
+    {
+        error = "no bundle at " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return {};
+
+    return std::unique_ptr<Plugin> (new Plugin (std::move (instance), *found[0]));
+}
+
+//==============================================================================
+ParameterInfo Plugin::info (const juce::AudioProcessorParameter& parameter) const
+{
+    ParameterInfo result;
+    result.index = parameter.getParameterIndex();
+    if (auto* hosted = asHosted (&parameter))
+        result.vst3Id = (juce::uint32) hosted->getParameterID().getLargeIntValue();
+    result.name = parameter.getName (1024);
+    result.label = parameter.getLabel();
+    result.defaultValue = parameter.getDefaultValue();
+    result.defaultText = parameter.getText (result.defaultValue, 1024);
+    result.numSteps = parameter.getNumSteps();
+    result.automatable = parameter.isAutomatable();
+    result.discrete = parameter.isDiscrete();
+    result.addedByWrapper = isAddedByWrapper (result.vst3Id);
+    return result;
+}
+
+std::vector<ParameterInfo> Plugin::allParameters() const
+{
+    std::vector<ParameterInfo> result;
+    for (auto* parameter : plugin->getParameters())
+        result.push_back (info (*parameter));
+    return result;
+}
+
+std::vector<juce::AudioProcessorParameter*> Plugin::processorParameters() const
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    for (auto* parameter : plugin->getParameters())
+        if (auto* hosted = asHosted (parameter);
+            hosted == nullptr || ! isAddedByWrapper ((juce::uint32) hosted->getParameterID().getLargeIntValue()))
+            result.push_back (parameter);
+    return result;
+}
+
+std::vector<ParameterInfo> Plugin::parameters() const
+{
+    std::vector<ParameterInfo> result;
+    for (auto* parameter : processorParameters())
+        result.push_back (info (*parameter));
+    return result;
+}
+
+juce::AudioProcessorParameter* Plugin::parameter (const juce::String& idOrName) const
+{
+    const auto vst3Id = juce::String (vst3ParamIdFor (idOrName));
+    for (auto* parameter : plugin->getParameters())
+        if (auto* hosted = asHosted (parameter); hosted != nullptr && hosted->getParameterID() == vst3Id)
+            return parameter;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (1024) == idOrName)
+            return parameter;
+    return nullptr;
+}
+
+juce::String Plugin::textAt (juce::AudioProcessorParameter& parameter, float normalised) const
+{
+    return parameter.getText (normalised, 1024);
+}
+
+float Plugin::valueForText (juce::AudioProcessorParameter& parameter, const juce::String& text) const
+{
+    return parameter.getValueForText (text);
+}
+
+void Plugin::setNormalised (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    parameter.setValueNotifyingHost (normalised);
+}
+
+//==============================================================================
+void Plugin::prepare (double sampleRate, int blockSize)
+{
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+}
+
+void Plugin::release() { plugin->releaseResources(); }
+
+void Plugin::setPlayHead (juce::AudioPlayHead* head) { plugin->setPlayHead (head); }
+
+void Plugin::process (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    plugin->processBlock (audio, midi);
+}
+
+juce::AudioBuffer<float> Plugin::render (const juce::AudioBuffer<float>& input, int blockSize, const juce::MidiBuffer& midi)
+{
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> output (channels, length);
+    juce::AudioBuffer<float> block (channels, blockSize);
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int count = juce::jmin (blockSize, length - start);
+        block.setSize (channels, count, false, false, true);
+        block.clear();
+        for (int channel = 0; channel < juce::jmin (channels, input.getNumChannels()); ++channel)
+            block.copyFrom (channel, 0, input, channel, start, count);
+
+        blockMidi.clear();
+        for (const auto metadata : midi)
+            if (metadata.samplePosition >= start && metadata.samplePosition < start + count)
+                blockMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+
+        plugin->processBlock (block, blockMidi);
+
+        for (int channel = 0; channel < channels; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, count);
+    }
+    return output;
+}
+
+//==============================================================================
+juce::MemoryBlock Plugin::getState()
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
+void Plugin::setState (const juce::MemoryBlock& state)
+{
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::MemoryBlock Plugin::pluginChunk()
+{
+    const auto state = getState();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        return {};
+
+    auto* component = xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock data;
+    if (! data.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return stripJucePrivateData (data);
+}
+
+void Plugin::setPluginChunk (const juce::MemoryBlock& chunk)
+{
+    // The host's own wrapping of a component state, with no controller state beside it.
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    setState (wrapped);
+}
+
+//==============================================================================
+std::unique_ptr<HostedEditor> Plugin::openEditor()
+{
+    // XEmbed needs a display: without one, showing a hosted editor crashes inside JUCE.
+    if (! Session::hasDisplay() || ! plugin->hasEditor())
+        return {};
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    if (editor == nullptr)
+        return {};
+    return std::make_unique<HostedEditor> (std::move (editor));
+}
+
+//==============================================================================
+HostedEditor::HostedEditor (std::unique_ptr<juce::AudioProcessorEditor> editor) : view (std::move (editor))
+{
+    view->setTopLeftPosition (0, 0);
+    view->setOpaque (true);
+    view->addToDesktop (0);
+    view->setVisible (true);
+    pump (300);
+    // The plug-in's own JUCE may have put Xlib's default handler back while it set up its view.
+    installQuietXErrorHandler();
+}
+
+HostedEditor::~HostedEditor()
+{
+    view->setVisible (false);
+    view->removeFromDesktop();
+    view.reset();
+    pumpMessages (50);
+    installQuietXErrorHandler();
+}
+
+void HostedEditor::setSize (int width, int height)
+{
+    view->setSize (width, height);
+    pump (200);
+}
+
+void HostedEditor::pump (int milliseconds)
+{
+    pumpMessages (milliseconds);
+}
+
+juce::Image HostedEditor::grab()
+{
+    auto* peer = view->getPeer();
+    if (peer == nullptr)
+        return {};
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    XSync (display, False);
+
+    XWindowAttributes attributes {};
+    juce::Image result;
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+    {
+        if (auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
+                                     (unsigned int) attributes.height, AllPlanes, ZPixmap))
+        {
+            result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const auto pixel = XGetPixel (image, x, y);
+                    result.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & image->red_mask) >> 16),
+                                                           (juce::uint8) ((pixel & image->green_mask) >> 8),
+                                                           (juce::uint8) (pixel & image->blue_mask)));
+                }
+            XDestroyImage (image);
+        }
+    }
+    XCloseDisplay (display);
+    return result;
+}
+
+//==============================================================================
+juce::Image renderComponent (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+juce::File writeArtefact (const juce::Image& image, const juce::String& fileName)
+{
+    const auto* folderName = std::getenv ("NEMBRA_ARTEFACTS_DIR");
+    const auto folder = folderName != nullptr ? juce::File (folderName)
+                                              : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        return {};
+    return file;
+}
+} // namespace TestHost

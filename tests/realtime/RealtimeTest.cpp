@@ -1,0 +1,349 @@
+// The audio thread allocates nothing and our code on it takes no lock.
+//
+// Allocations and mutex locks are counted by hooks on malloc and pthread_mutex_lock, on the
+// processing thread only (AllocationCounter.h).
+//
+// In process, the delay processor itself is driven with audio, automation and MIDI controllers:
+// its processBlock must allocate nothing at all, and take locks only inside JUCE's parameter
+// notification (the listener locks a learnt controller's announcement and an automated change go
+// through), told apart by where each lock is taken from.
+//
+// Through the VST3 host, JUCE's wrapper makes heap allocations of its own on every process call
+// (7.0.5 allocates once per call mapping the buffers). Those are not ours, so each product is
+// driven exactly like a trivial JUCE plug-in (tests/fixtures/null_plugin: the same buses, ten
+// parameters, controllers announced to parameter listeners as MIDI learn does), with the same
+// audio, automation and MIDI: whatever the product allocates beyond that fixture is ours, and
+// must be nothing.
+#include "framework/processor/ProductProcessor.h"
+#include "products/delay/NembraDelayAudioProcessor.h"
+#include "tests/host/HostTestSession.h"
+#include "tests/realtime/AllocationCounter.h"
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+namespace
+{
+// Runs a job on a thread of its own, as a host's audio thread runs the plug-in.
+template <typename Job>
+void onAudioThread (Job&& job)
+{
+    std::thread audio (std::forward<Job> (job));
+    audio.join();
+}
+
+// Settings and presets of this process go to a folder of its own, even run outside CTest.
+class PrivateConfigFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-rt", "");
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+::testing::Environment* const privateConfig = ::testing::AddGlobalTestEnvironment (new PrivateConfigFolder);
+
+#define SKIP_WITHOUT_HOOKS()                                                                      \
+    if (! AllocationCounter::available())                                                         \
+    GTEST_SKIP() << "the counting hooks are off under the sanitizers"
+
+TEST (CountingHooks, SeeAllocationsAndLocksOnTheCountingThreadOnly)
+{
+    SKIP_WITHOUT_HOOKS();
+    std::mutex mutex;
+    AllocationCounter::Counts counted;
+    {
+        AllocationCounter::Scope scope;
+        auto* block = static_cast<char*> (std::malloc (10));
+        std::free (block);
+        std::vector<int> vector (100);
+        { const std::lock_guard<std::mutex> lock (mutex); }
+        onAudioThread ([] { std::vector<int> elsewhere (100); }); // another thread: not counted
+        counted = scope.counts();
+    }
+    // malloc, the vector, and what starting a thread allocates here; exactly one lock.
+    EXPECT_GE (counted.allocations, 2);
+    EXPECT_EQ (counted.locks, 1);
+
+    // Nothing is counted once the scope is gone.
+    AllocationCounter::Scope later;
+    EXPECT_EQ (later.counts().allocations, 0);
+}
+
+//==============================================================================
+// The delay processor itself, no wrapper: exactly nothing.
+class DelayInProcess : public ::testing::Test
+{
+protected:
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        processor = std::make_unique<NembraDelayAudioProcessor>();
+        processor->prepareToPlay (44100.0, blockSize);
+        audio.setSize (2, blockSize);
+        midi.ensureSize (1024);
+
+        // Time, SyncTIME, Tone and TapeMode learnt to controllers 20 to 23.
+        const std::pair<const char*, int> learnt[] = { { "Time", 20 }, { "SyncTIME", 21 }, { "Tone", 22 }, { "TapeMode", 23 } };
+        for (const auto& [id, controller] : learnt)
+            processor->midiMap.set (processor->getMidiLearnIndex (id), controller);
+    }
+
+    void fillBlock (int block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                audio.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+        midi.clear();
+        if (block % 3 == 0)
+        {
+            for (int controller = 20; controller <= 23; ++controller)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + block % 16, controller, random.nextInt (128)), block % blockSize);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 7);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 99, 1), 9); // learnt by nobody
+        }
+    }
+
+    std::unique_ptr<NembraDelayAudioProcessor> processor;
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer midi;
+    juce::Random random { 11 };
+};
+
+TEST_F (DelayInProcess, ProcessBlockAllocatesNothingWithAudioAutomationAndMidiLearn)
+{
+    SKIP_WITHOUT_HOOKS();
+    const auto& parameters = processor->getParameters();
+    // A slot still learning takes the next controller on the audio thread.
+    processor->midiMap.set (processor->getMidiLearnIndex ("Mix"), MidiLearnMap::learning);
+
+    int64_t allocations = 0;
+    onAudioThread ([&]
+    {
+        for (int block = 0; block < 300; ++block)
+        {
+            fillBlock (block);
+            AllocationCounter::Scope scope;
+            // Host automation arrives on the audio thread, between the blocks, as a wrapper delivers it.
+            if (block % 2 == 1)
+                for (auto* parameter : parameters)
+                    parameter->setValueNotifyingHost (random.nextFloat());
+            processor->processBlock (audio, midi);
+            allocations += scope.counts().allocations;
+        }
+    });
+
+    EXPECT_EQ (allocations, 0);
+    if (allocations != 0)
+        AllocationCounter::printFirstAllocationStacks();
+    EXPECT_NE (processor->midiMap.get (processor->getMidiLearnIndex ("Mix")), MidiLearnMap::learning);
+}
+
+// The places where JUCE's own parameter notification locks (the parameter's listener list, the
+// parameter tree's adapter), learnt from a bare parameter tree whose listener does nothing.
+std::set<const void*> jucesNotificationLockSites()
+{
+    struct Bare final : juce::AudioProcessor
+    {
+        using juce::AudioProcessor::processBlock;
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } bare;
+    struct Quiet final : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override {}
+    } quiet;
+
+    juce::AudioProcessorValueTreeState tree (
+        bare, nullptr, "Bare", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "P", 1 }, "P", 0.0f, 1.0f, 0.5f) });
+    tree.addParameterListener ("P", &quiet);
+    auto* parameter = tree.getParameter ("P");
+
+    std::set<const void*> sites;
+    onAudioThread ([&]
+    {
+        AllocationCounter::Scope scope;
+        for (const float value : { 0.1f, 0.9f, 0.9f })
+        {
+            parameter->setValueNotifyingHost (value);
+            parameter->sendValueChangedMessageToListeners (1.0f - value);
+        }
+        for (const auto* site : scope.lockSites())
+            sites.insert (site);
+    });
+    tree.removeParameterListener ("P", &quiet);
+    return sites;
+}
+
+TEST_F (DelayInProcess, ProcessBlockLocksOnlyWhereJucesParameterNotificationLocks)
+{
+    SKIP_WITHOUT_HOOKS();
+    const auto allowed = jucesNotificationLockSites();
+    ASSERT_FALSE (allowed.empty()) << "the hook does not see JUCE's listener lock";
+
+    const auto& parameters = processor->getParameters();
+    AllocationCounter::Counts audioOnly, unlearnt;
+    int64_t locks = 0;
+    std::vector<const void*> elsewhere;
+
+    onAudioThread ([&]
+    {
+        fillBlock (1); // audio, no MIDI
+        {
+            AllocationCounter::Scope scope;
+            processor->processBlock (audio, midi);
+            audioOnly = scope.counts();
+        }
+
+        fillBlock (1);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 99, 64), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1);
+        {
+            AllocationCounter::Scope scope;
+            processor->processBlock (audio, midi);
+            unlearnt = scope.counts();
+        }
+
+        // Learnt controllers and host automation, whose notifications run the change callbacks.
+        for (int block = 0; block < 60; ++block)
+        {
+            fillBlock (block);
+            AllocationCounter::Scope scope;
+            if (block % 2 == 1)
+                for (auto* parameter : parameters)
+                    parameter->setValueNotifyingHost (random.nextFloat());
+            processor->processBlock (audio, midi);
+            locks += scope.counts().locks;
+            for (const auto* site : scope.lockSites())
+                if (allowed.count (site) == 0)
+                    elsewhere.push_back (site);
+        }
+    });
+
+    EXPECT_EQ (audioOnly.locks, 0);
+    EXPECT_EQ (unlearnt.locks, 0);
+    EXPECT_GT (locks, 0);
+    EXPECT_TRUE (elsewhere.empty()) << elsewhere.size() << " locks taken outside JUCE's notification, the first at "
+                                    << elsewhere.front();
+}
+
+//==============================================================================
+// Every built plug-in through the host, against the trivial fixture.
+struct HostedRun
+{
+    int64_t allocations = 0;
+    int blocks = 0;
+};
+
+// Slots 0 and 1 learnt to controllers 20 and 21, as the editor's MIDI-learn menu would leave them.
+void learnFirstTwoSlots (const juce::String& productName)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = ProductProcessor::getSettingsFolder (productName).getChildFile (productName + ".settings");
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile settings (file, options);
+    settings.setValue ("initialized", 1);
+    settings.setValue ("0", 20);
+    settings.setValue ("1", 21);
+    ASSERT_TRUE (settings.save());
+}
+
+HostedRun driveThroughHost (const juce::File& bundle)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocks = 400;
+    HostedRun run;
+
+    auto plugin = TestHost::loadOrFail (bundle);
+    if (plugin == nullptr)
+        return run;
+    plugin->prepare (48000.0, blockSize);
+
+    auto automated = plugin->processorParameters();
+    automated.resize (std::min<size_t> (automated.size(), 8));
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    juce::Random random (5);
+
+    onAudioThread ([&]
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    audio.setSample (channel, i, random.nextFloat() - 0.5f);
+            midi.clear();
+            if (block % 2 == 0)
+            {
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, random.nextInt (128)), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (2, 21, random.nextInt (128)), 17);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 30);
+            }
+
+            AllocationCounter::Scope scope;
+            if (block % 3 == 1)
+                for (auto* parameter : automated)
+                    plugin->setNormalised (*parameter, random.nextFloat());
+            plugin->process (audio, midi);
+            run.allocations += scope.counts().allocations;
+            ++run.blocks;
+        }
+    });
+    return run;
+}
+
+class EveryBundleInRealTime : public ::testing::TestWithParam<TestHost::Bundle>
+{
+};
+
+std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info)
+{
+    return info.param.productName.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        .toStdString();
+}
+
+TEST_P (EveryBundleInRealTime, AllocatesNothingBeyondWhatJucesWrapperAllocatesForATrivialPlugin)
+{
+    SKIP_WITHOUT_HOOKS();
+    learnFirstTwoSlots (GetParam().productName);
+
+    const auto baseline = driveThroughHost (juce::File (NEMBRA_NULL_FIXTURE_BUNDLE));
+    const auto product = driveThroughHost (GetParam().bundle);
+    ASSERT_GT (baseline.blocks, 0);
+    ASSERT_EQ (product.blocks, baseline.blocks);
+
+    RecordProperty ("juce_allocations_per_block", juce::String ((double) baseline.allocations / baseline.blocks, 2).toStdString());
+    EXPECT_LE (product.allocations, baseline.allocations)
+        << GetParam().productName << " allocated " << product.allocations << " times in " << product.blocks
+        << " blocks; the trivial JUCE plug-in " << baseline.allocations;
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, EveryBundleInRealTime, ::testing::ValuesIn (TestHost::builtBundles()), testNameOf);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryBundleInRealTime);
+} // namespace
