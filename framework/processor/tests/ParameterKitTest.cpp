@@ -1,0 +1,327 @@
+// The parameter kit: root-skewed ranges, the shared value texts, MetaParameter, the factories'
+// MIDI-learn slots and refreshAllParameters.
+#include "framework/processor/ParameterKit.h"
+#include "framework/processor/ProductProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+//==============================================================================
+// rootSkewedRange
+
+struct RangeCase
+{
+    const char* what;
+    float start, end, degree;
+    bool rounded;
+    float position;
+    float value; // from the position, before snapping
+};
+
+// r the n-th root: value = (r(s) + (r(e) - r(s)) * p)^n; for n = 1/2, sqrt (s^2 + (e^2 - s^2) * p).
+const RangeCase rangeCases[] = {
+    { "delay Time at 0", 10.0f, 4000.0f, 2.0f, true, 0.0f, 10.0f },
+    { "delay Time at 1", 10.0f, 4000.0f, 2.0f, true, 1.0f, 4000.0f },
+    { "delay Time at 0.5", 10.0f, 4000.0f, 2.0f, true, 0.5f, 1102.5f },
+    { "delay Time at its default", 10.0f, 4000.0f, 2.0f, true, 0.3195299f, 500.0f },
+    { "crusher Bias, s = 0: e * p^3", 0.0f, 1.0f, 3.0f, false, 0.5f, 0.125f },
+    { "chorus Time, s = 0: e * p^3", 0.0f, 25.0f, 3.0f, false, 0.2f, 0.2f },
+    { "compressor Release at 0.5", 10.0f, 1000.0f, 3.0f, false, 0.5f,
+      std::pow ((std::cbrt (10.0f) + 10.0f) * 0.5f, 3.0f) },
+    { "crusher Rate at 0", 44.1f, 44100.0f, 4.0f, false, 0.0f, 44.1f },
+    { "crusher Rate at 1", 44.1f, 44100.0f, 4.0f, false, 1.0f, 44100.0f },
+    { "crusher Rate at 0.5", 44.1f, 44100.0f, 4.0f, false, 0.5f,
+      std::pow ((std::pow (44.1f, 0.25f) + std::pow (44100.0f, 0.25f)) * 0.5f, 4.0f) },
+    { "compressor Ratio, n = 1/2, at 0.25", 0.0f, 1.0f, 0.5f, false, 0.25f, 0.5f },
+    { "compressor Ratio, n = 1/2, at 1", 0.0f, 1.0f, 0.5f, false, 1.0f, 1.0f },
+};
+
+TEST (RootSkewedRange, MapsPositionsToValuesAndBack)
+{
+    for (const auto& c : rangeCases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto range = rootSkewedRange (c.start, c.end, c.degree, c.rounded);
+        EXPECT_FLOAT_EQ (range.start, c.start);
+        EXPECT_FLOAT_EQ (range.end, c.end);
+        EXPECT_NEAR (range.convertFrom0to1 (c.position), c.value, std::abs (c.value) * 2.0e-5f + 1.0e-6f);
+        EXPECT_NEAR (range.convertTo0to1 (c.value), c.position, 2.0e-5f);
+    }
+}
+
+TEST (RootSkewedRange, SnapsByClampingAndTheRoundedVariantRoundsHalfAwayFromZero)
+{
+    struct Case
+    {
+        float start, end, degree;
+        bool rounded;
+        float value, snapped;
+    };
+    const Case cases[] = {
+        { 10.0f, 4000.0f, 2.0f, true, 1102.5f, 1103.0f },
+        { 10.0f, 4000.0f, 2.0f, true, 1102.4f, 1102.0f },
+        { 10.0f, 4000.0f, 2.0f, true, 5000.0f, 4000.0f },
+        { 10.0f, 4000.0f, 2.0f, true, 3.2f, 10.0f },
+        { 10.0f, 1000.0f, 3.0f, false, 1102.5f, 1000.0f },
+        { 10.0f, 1000.0f, 3.0f, false, 12.75f, 12.75f },
+        { 10.0f, 1000.0f, 3.0f, false, -4.0f, 10.0f },
+        { 0.0f, 1.0f, 0.5f, false, 0.333f, 0.333f },
+        { 0.0f, 1.0f, 0.5f, false, 1.5f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto range = rootSkewedRange (c.start, c.end, c.degree, c.rounded);
+        EXPECT_FLOAT_EQ (range.snapToLegalValue (c.value), c.snapped) << c.value << " in " << c.start << ".." << c.end;
+    }
+}
+
+TEST (RootSkewedRange, GivesTheTimeParameterItsTypedValuesAndTexts)
+{
+    juce::AudioParameterFloat parameter (juce::ParameterID { "Time", 1 }, "Time", rootSkewedRange (10.0f, 4000.0f, 2.0f, true),
+                                         500.0f, juce::AudioParameterFloatAttributes().withStringFromValueFunction (intValueToText));
+    juce::AudioProcessorParameter& time = parameter; // as a host reaches it
+    struct Case
+    {
+        const char* typed;
+        float plain;
+        const char* shown;
+    };
+    const Case cases[] = { { "5000", 4000.0f, "4000" }, { "3.2", 10.0f, "10" }, { "1103.4", 1103.0f, "1103" } };
+    for (const auto& c : cases)
+    {
+        time.setValueNotifyingHost (time.getValueForText (c.typed));
+        EXPECT_FLOAT_EQ (parameter.get(), c.plain) << c.typed;
+        EXPECT_EQ (time.getText (time.getValue(), 0), c.shown) << c.typed;
+    }
+    EXPECT_NEAR (time.getDefaultValue(), 0.3195f, 1.0e-4f);
+}
+
+//==============================================================================
+// Value texts
+
+TEST (ValueTexts, IntValueToTextRoundsHalfAwayFromZero)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = { { 0.5f, "1" },   { -0.5f, "-1" },  { 2.4f, "2" },          { 2.5f, "3" },
+                           { -2.5f, "-3" }, { 499.5f, "500" }, { 44100.0f, "44100" }, { -0.4f, "0" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (intValueToText (c.value, 2), c.text) << c.value;
+}
+
+TEST (ValueTexts, OnOffTextSwitchesAtOneHalf)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = { { 0.49f, "Off" }, { 0.5f, "On" }, { 0.0f, "Off" }, { 1.0f, "On" }, { -1.0f, "Off" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (onOffText (c.value, 1), c.text) << c.value;
+}
+
+TEST (ValueTexts, DecimalsValueToTextWritesExactlyTheGivenDecimals)
+{
+    struct Case
+    {
+        float value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = { { 2.96f, 2, "2.96" }, { 0.5f, 3, "0.500" }, { 100.0f, 1, "100.0" },
+                           { 1.0f / 3.0f, 2, "0.33" }, { 2.0f, 2, "2.00" }, { 0.0f, 3, "0.000" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (decimalsValueToText (c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+}
+
+//==============================================================================
+// MetaParameter
+
+TEST (MetaParameterTest, ReportsItselfAsAMetaParameterAndOtherwiseIsTheFloatItWasBuiltAs)
+{
+    const auto attributes = juce::AudioParameterFloatAttributes().withLabel ("ms").withStringFromValueFunction (intValueToText);
+    const auto metaParameter = makeMetaParameter (juce::ParameterID { "Sync", 1 }, "Sync",
+                                                  juce::NormalisableRange<float> (0.0f, 8.0f, 1.0f), 2.0f, attributes);
+    juce::AudioParameterFloat plainParameter (juce::ParameterID { "Sync", 1 }, "Sync",
+                                              juce::NormalisableRange<float> (0.0f, 8.0f, 1.0f), 2.0f, attributes);
+    juce::RangedAudioParameter* meta = metaParameter.get();
+    juce::RangedAudioParameter& plain = plainParameter;
+
+    EXPECT_TRUE (meta->isMetaParameter());
+    EXPECT_FALSE (plain.isMetaParameter());
+    EXPECT_EQ (meta->getParameterID(), "Sync");
+    EXPECT_EQ (metaParameter->getVersionHint(), 1);
+    EXPECT_EQ (meta->getLabel(), "ms");
+    EXPECT_FLOAT_EQ (meta->getDefaultValue(), plain.getDefaultValue());
+    EXPECT_EQ (meta->getNumSteps(), plain.getNumSteps());
+    EXPECT_EQ (meta->getText (0.5f, 0), "4");
+}
+
+//==============================================================================
+// The factories on a processor of the framework: a small product with a "Bool" parameter.
+
+struct Call
+{
+    std::string id;
+    float value;
+    bool operator== (const Call& other) const { return id == other.id && value == other.value; }
+};
+
+class KitProcessor final : public ProductProcessor
+{
+public:
+    static constexpr Identity kitIdentity { "Nembra Kit Test", "KitParams", 0.0 };
+
+    KitProcessor() : ProductProcessor (kitIdentity)
+    {
+        addParameter ("Gain", "Gain", "dB", { -12.0f, 12.0f, 1.0f }, 3.0f, {}, {}, recorder ("Gain"));
+        addParameter ("Hold", "Hold", "Bool", { 0.0f, 1.0f, 1.0f }, 1.0f, onOffText, {}, recorder ("Hold"));
+        addMetaParameter ("Mode", "Mode", " ", { 0.0f, 4.0f, 1.0f }, 2.0f, {}, {}, recorder ("Mode"));
+        addParameter ("Time", "Time", "ms", rootSkewedRange (10.0f, 4000.0f, 2.0f, true), 500.0f, intValueToText, {},
+                      recorder ("Time"));
+        completeConstruction();
+    }
+
+    using juce::AudioProcessor::processBlock;
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override { dispatchMidiLearn (midi); }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    void readLegacyState (juce::InputStream&) override {}
+
+    std::vector<Call> calls;
+
+private:
+    ChangeFunction recorder (const char* id)
+    {
+        return [this, id] (float value) { calls.push_back ({ id, value }); };
+    }
+};
+
+class ParameterFactories : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+    KitProcessor processor;
+};
+
+TEST_F (ParameterFactories, BuildVersionedGenericFloatParametersInTableOrder)
+{
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        const char* label;
+        float defaultPlain;
+        bool meta;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        { "Gain", "Gain", "dB", 3.0f, false, "3" },
+        { "Hold", "Hold", "Bool", 1.0f, false, "On" },
+        { "Mode", "Mode", " ", 2.0f, true, "2" },
+        { "Time", "Time", "ms", 500.0f, false, "500" },
+    };
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (cases));
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.id);
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr) << "every parameter is a float parameter";
+        EXPECT_EQ (parameter->getParameterID(), c.id);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (100), c.name);
+        EXPECT_EQ (parameter->getLabel(), c.label);
+        EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_FLOAT_EQ (parameter->get(), c.defaultPlain);
+        EXPECT_EQ (parameter->isMetaParameter(), c.meta);
+        EXPECT_EQ (parameters[i]->getText (parameters[i]->getDefaultValue(), 0), c.defaultText);
+        EXPECT_TRUE (processor.parameters.state.getChildWithProperty ("id", c.id).isValid())
+            << "kept in the state tree";
+    }
+}
+
+TEST_F (ParameterFactories, GiveEveryParameterButTheBoolOneAMidiLearnSlotInTableOrder)
+{
+    EXPECT_EQ (processor.midiMap.size(), 3);
+    EXPECT_EQ (processor.midiParamIDs, (std::vector<juce::String> { "Gain", "Mode", "Time" }));
+    EXPECT_EQ (processor.midiParamLabels, (std::vector<juce::String> { "dB", " ", "ms" }));
+
+    struct Case
+    {
+        const char* id;
+        int slot;
+    };
+    const Case cases[] = { { "Gain", 0 }, { "Hold", -1 }, { "Mode", 1 }, { "Time", 2 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.getMidiLearnIndex (c.id), c.slot) << c.id;
+}
+
+// What a learnt controller announces to a parameter's listeners (the host wrapper among them).
+struct AnnouncementRecorder final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int index, float value) override { heard.push_back ({ std::to_string (index), value }); }
+    void parameterGestureChanged (int, bool) override {}
+    std::vector<Call> heard;
+};
+
+TEST_F (ParameterFactories, ControllerOfASlotPastTheBoolParameterReachesThatSlotsParameter)
+{
+    AnnouncementRecorder recorder;
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&recorder);
+
+    processor.midiMap.set (1, 7); // slot 1 is Mode, parameter 2: the Bool parameter before it has no slot
+    juce::AudioBuffer<float> audio (2, 16);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    processor.processBlock (audio, midi);
+
+    EXPECT_EQ (recorder.heard, (std::vector<Call> { { "2", 1.0f } }));
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&recorder);
+}
+
+TEST_F (ParameterFactories, ChangeCallbackReceivesThePlainValueOnTheChangingThread)
+{
+    processor.calls.clear();
+    auto* gain = processor.parameters.getParameter ("Gain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (-7.0f));
+
+    std::thread other ([&] { processor.parameters.getParameter ("Time")->setValueNotifyingHost (1.0f); });
+    other.join();
+
+    EXPECT_EQ (processor.calls, (std::vector<Call> { { "Gain", -7.0f }, { "Time", 4000.0f } }));
+}
+
+TEST_F (ParameterFactories, RefreshHandsEveryCurrentValueToItsCallbackChangedOrNot)
+{
+    processor.calls.clear();
+    processor.refreshAllParameters();
+    const std::vector<Call> defaults { { "Gain", 3.0f }, { "Hold", 1.0f }, { "Mode", 2.0f }, { "Time", 500.0f } };
+    EXPECT_EQ (processor.calls, defaults);
+
+    // The parameter tree calls a listener only on a change; a refresh calls each one regardless.
+    processor.calls.clear();
+    processor.refreshAllParameters();
+    EXPECT_EQ (processor.calls, defaults);
+
+    auto* mode = processor.parameters.getParameter ("Mode");
+    mode->setValueNotifyingHost (mode->convertTo0to1 (4.0f));
+    processor.calls.clear();
+    processor.refreshAllParameters();
+    EXPECT_EQ (processor.calls,
+               (std::vector<Call> { { "Gain", 3.0f }, { "Hold", 1.0f }, { "Mode", 4.0f }, { "Time", 500.0f } }));
+}
+} // namespace
