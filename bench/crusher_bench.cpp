@@ -121,6 +121,7 @@ BENCHMARK (BM_CrusherEngine)
     ->Args ({ 8000, 1, 8, 0 })
     ->Args ({ 44100, 0, 16, 0 })
     ->Args ({ 44100, 1, 16, 0 })
+    ->Args ({ 44100, 1, 8, 0 }) // the mu-law silent tail's settings on active audio
     ->Args ({ 44, 0, 4, 0 })
     ->Args ({ 8000, 0, 4, 100 })
     ->Args ({ 8000, 1, 1, 100 });

@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+"""Runs nembra_bench once (engines and their juce_dsp peers in the same run, repetitions interleaved)
+and writes bench/RESULTS.md and the table between the bench markers at the end of README.md.
+
+    bench/run_bench.py [--build build-bench] [--repetitions 5] [--min-time 0.3] [--cpu N]
+    bench/run_bench.py --from-json results.json     (tables from an earlier run's JSON)
+
+Standard library only. Figures are the mean of the repetitions (Google Benchmark's aggregates);
+ns per sample is wall time per stereo sample, "x real time" the seconds of 48 kHz stereo audio that
+one core processes per second.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
+
+# Our engine against its juce_dsp peer: label, ours, peer, whether the work is comparable
+# (then ours must be no slower).
+PAIRS = [
+    ("Delay, tape, 500 ms, spin 100 %", "BM_DelayEngine/type:0/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", True),
+    ("Delay, tape, 10 ms, spin 0", "BM_DelayEngine/type:0/spin:0/ms:10", "BM_PeerDelay/spin:0/ms:10", True),
+    ("Delay, tape, 4 s, spin 100 %", "BM_DelayEngine/type:0/spin:100/ms:4000", "BM_PeerDelay/spin:100/ms:4000", True),
+    ("Delay, BBD 4096, 500 ms", "BM_DelayEngine/type:3/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", False),
+    ("Delay, BBD 32768, 500 ms", "BM_DelayEngine/type:6/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", False),
+    ("Delay, BBD 32768, 10 ms", "BM_DelayEngine/type:6/spin:100/ms:10", "BM_PeerDelay/spin:100/ms:10", False),
+    ("Crusher, 8 kHz, 8 bits", "BM_CrusherEngine/rate:8000/mulaw:0/bits:8/dither:0", "BM_PeerCrusher/rate:8000/bits:8", False),
+    ("Crusher, 44.1 kHz, 16 bits", "BM_CrusherEngine/rate:44100/mulaw:0/bits:16/dither:0", "BM_PeerCrusher/rate:44100/bits:16", False),
+    ("Crusher, 44 Hz, 4 bits", "BM_CrusherEngine/rate:44/mulaw:0/bits:4/dither:0", "BM_PeerCrusher/rate:44/bits:4", False),
+    ("Spindra, ENSEMBLE, 100 %", "BM_SpindraEngine/mode:2/amount:100", "BM_PeerSpindra/amount:100", True),
+    ("Spindra, ENSEMBLE, 200 %", "BM_SpindraEngine/mode:2/amount:200", "BM_PeerSpindra/amount:200", True),
+    ("Chorus, stereo, feedback 90 %, 25 ms", "BM_ChorusEngine/stereo:1/feedback:90/ms:25", "BM_PeerChorus/feedback:90/ms:25", True),
+    ("Chorus, stereo, feedback 0, 3 ms", "BM_ChorusEngine/stereo:1/feedback:0/ms:3", "BM_PeerChorus/feedback:0/ms:3", True),
+    ("Compressor, defaults", "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50",
+     "BM_PeerCompressor/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50", True),
+    ("Compressor, hard and fast", "BM_CompressorEngine/attack_x0.1ms:0/release_ms:10/threshold_db:-60/ratio_pct:100",
+     "BM_PeerCompressor/attack_x0.1ms:0/release_ms:10/threshold_db:-60/ratio_pct:100", True),
+    ("Compressor, gentle and slow", "BM_CompressorEngine/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25",
+     "BM_PeerCompressor/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25", True),
+]
+
+# The silent tail after loud input against the same settings on active audio.
+TAILS = [
+    *[(f"BM_DelayEngineSilentTail/type:{t}", f"BM_DelayEngine/type:{t}/spin:0/ms:10") for t in range(7)],
+    ("BM_CrusherEngineSilentTail/rate:8000/mulaw:0", "BM_CrusherEngine/rate:8000/mulaw:0/bits:8/dither:0"),
+    ("BM_CrusherEngineSilentTail/rate:44100/mulaw:1", "BM_CrusherEngine/rate:44100/mulaw:1/bits:8/dither:0"),
+    *[(f"BM_SpindraEngineSilentTail/mode:{m}", f"BM_SpindraEngine/mode:{m}/amount:200") for m in range(4)],
+    ("BM_ChorusEngineSilentTail", "BM_ChorusEngine/stereo:1/feedback:90/ms:25"),
+    ("BM_CompressorEngineSilentTail/10/100/-30/50",
+     "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"),
+    ("BM_CompressorEngineSilentTail/10/1000/-30/50",
+     "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"),
+]
+
+PRODUCTS = [("Delay", "BM_Delay"), ("Crusher", "BM_Crusher"), ("Spindra", "BM_Spindra"),
+            ("Chorus", "BM_Chorus"), ("Compressor", "BM_Compressor")]
+
+REALTIME_GOAL = 300.0
+BBD_SHORT_GOAL = 60.0
+TAIL_TOLERANCE = 1.05  # run-to-run noise allowed before a tail counts as slower
+
+
+def realtime_goal(name):
+    """300 x real time for every mode; the 32768-bucket line at short times (a clock of many ticks
+    per sample) 60 x."""
+    m = re.match(r"BM_DelayEngine(?:SilentTail)?/type:6(?:/spin:\d+/ms:(\d+))?$", name)
+    if m and (m.group(1) is None or int(m.group(1)) < 100):
+        return BBD_SHORT_GOAL
+    return REALTIME_GOAL
+
+
+def run_benchmarks(args):
+    exe = os.path.join(args.build, "bench", "nembra_bench")
+    if not os.path.exists(exe):
+        sys.exit(f"{exe} not found: build the nembra_bench target first")
+    out = os.path.join(args.build, "bench", "results.json")
+    cmd = [exe, f"--benchmark_repetitions={args.repetitions}", "--benchmark_report_aggregates_only=true",
+           "--benchmark_enable_random_interleaving=true", f"--benchmark_min_time={args.min_time}",
+           f"--benchmark_out={out}", "--benchmark_out_format=json", "--benchmark_format=json"]
+    if args.filter:
+        cmd.append(f"--benchmark_filter={args.filter}")
+    pin = (lambda: os.sched_setaffinity(0, {args.cpu})) if args.cpu is not None else None
+    print("running:", " ".join(cmd), file=sys.stderr)
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, preexec_fn=pin)
+    return out
+
+
+def load_means(path):
+    with open(path) as f:
+        data = json.load(f)
+    means = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "aggregate":
+            continue
+        entry = means.setdefault(b["run_name"], {})
+        if b.get("aggregate_name") == "mean":
+            entry.update(ns=b["ns_per_sample"], rt=b["realtime"])
+        elif b.get("aggregate_name") == "cv":
+            entry["cv"] = b.get("ns_per_sample")
+    return {k: v for k, v in means.items() if "ns" in v}, data.get("context", {})
+
+
+def machine_line(context):
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    date = context.get("date", datetime.datetime.now().isoformat(timespec="seconds"))
+    load = context.get("load_avg")
+    load_text = f", load average {load[0]:.1f} during the run" if load else ""
+    return (f"{model}, {os.cpu_count()} logical CPUs (`nproc`), {platform.system()} {platform.release()}, "
+            f"{date[:10]}{load_text}; {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz "
+            f"as Google Benchmark saw them")
+
+
+def fmt_ns(v):
+    return f"{v:.1f}"
+
+
+def fmt_rt(v):
+    return f"{v:.0f}"
+
+
+def pair_table(means):
+    rows = ["| Pair | ours ns/sample | ours x real time | JUCE peer ns/sample | peer x real time | ours / peer | goal |",
+            "|---|---:|---:|---:|---:|---:|---|"]
+    for label, ours, peer, comparable in PAIRS:
+        if ours not in means or peer not in means:
+            continue
+        o, p = means[ours], means[peer]
+        ratio = o["ns"] / p["ns"]
+        goal = ("no slower: " + ("met" if ratio <= 1.0 else "NOT met")) if comparable else "ours does more work"
+        rows.append(f"| {label} | {fmt_ns(o['ns'])} | {fmt_rt(o['rt'])} | {fmt_ns(p['ns'])} | {fmt_rt(p['rt'])} "
+                    f"| {ratio:.2f} | {goal} |")
+    return rows
+
+
+def engine_rows(means):
+    return sorted(name for name in means if "Peer" not in name)
+
+
+def product_summary(means):
+    rows = ["| Product | modes measured | slowest mode | its ns/sample | its x real time | goal | met |",
+            "|---|---:|---|---:|---:|---:|---|"]
+    for product, prefix in PRODUCTS:
+        names = [n for n in engine_rows(means) if n.startswith(prefix) and "Bypassed" not in n]
+        if not names:
+            continue
+        # Slowest relative to its own goal.
+        worst = min(names, key=lambda n: means[n]["rt"] / realtime_goal(n))
+        goal = realtime_goal(worst)
+        met = all(means[n]["rt"] >= realtime_goal(n) for n in names)
+        rows.append(f"| {product} | {len(names)} | `{worst}` | {fmt_ns(means[worst]['ns'])} | {fmt_rt(means[worst]['rt'])} "
+                    f"| {goal:.0f} | {'yes' if met else 'NO'} |")
+    return rows
+
+
+def all_modes_table(means):
+    rows = ["| Benchmark | ns/sample | x real time | cv | goal | met |", "|---|---:|---:|---:|---:|---|"]
+    for name in engine_rows(means):
+        m = means[name]
+        goal = realtime_goal(name)
+        cv = m.get("cv")
+        cv_text = f"{cv * 100:.1f} %" if cv is not None else ""
+        rows.append(f"| `{name}` | {fmt_ns(m['ns'])} | {fmt_rt(m['rt'])} | {cv_text} | {goal:.0f} "
+                    f"| {'yes' if m['rt'] >= goal else 'NO'} |")
+    return rows
+
+
+def peer_table(means):
+    rows = ["| Benchmark | ns/sample | x real time |", "|---|---:|---:|"]
+    for name in sorted(n for n in means if "Peer" in n):
+        rows.append(f"| `{name}` | {fmt_ns(means[name]['ns'])} | {fmt_rt(means[name]['rt'])} |")
+    return rows
+
+
+def tail_table(means):
+    rows = ["| Silent tail | ns/sample | active audio, same settings | ns/sample | tail / active | no slower |",
+            "|---|---:|---|---:|---:|---|"]
+    for tail, active in TAILS:
+        if tail not in means or active not in means:
+            continue
+        ratio = means[tail]["ns"] / means[active]["ns"]
+        rows.append(f"| `{tail}` | {fmt_ns(means[tail]['ns'])} | `{active}` | {fmt_ns(means[active]['ns'])} "
+                    f"| {ratio:.2f} | {'yes' if ratio <= TAIL_TOLERANCE else 'NO'} |")
+    return rows
+
+
+NOTES = [
+    "Every figure is the mean of the repetitions of one run of `nembra_bench`, repetitions interleaved at",
+    "random between the benchmarks so that a change of machine load falls on engines and peers alike;",
+    "blocks of 512 stereo samples of uniform noise (amplitude 0.5) at 48 kHz, on one core. The peers are",
+    "built from juce_dsp as a JUCE developer would (bench/peers/): they run under `juce::ScopedNoDenormals`",
+    "as a JUCE processBlock does, our engines without it (they carry their own denormal guards).",
+]
+
+
+def write_results(means, context, path):
+    lines = ["# Benchmark results", "", f"Machine: {machine_line(context)}.", "", *NOTES, "",
+             "Written by `bench/run_bench.py`; do not edit by hand.", "",
+             "## Ours against the nearest juce_dsp chain", "", *pair_table(means), "",
+             "## Real-time goal per product", "",
+             f"Goal: every mode at least {REALTIME_GOAL:.0f} x real time on one core; the 32768-bucket line at",
+             f"delays below 100 ms (a bucket clock of tens of ticks per audio sample) at least {BBD_SHORT_GOAL:.0f} x.", "",
+             *product_summary(means), "",
+             "## Silent tail after loud input", "",
+             f"Counted as no slower when within {int(round((TAIL_TOLERANCE - 1) * 100))} % (run-to-run noise) of the active figure.", "",
+             *tail_table(means), "",
+             "## Every engine benchmark", "", *all_modes_table(means), "",
+             "## Every peer benchmark", "", *peer_table(means), ""]
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+
+
+def update_readme(means, context, path):
+    block = [BEGIN, "", f"Measured by `bench/run_bench.py` on {machine_line(context)}.",
+             "Nanoseconds per stereo sample at 48 kHz (blocks of 512), mean of repetitions; the peers are",
+             "chains of juce_dsp building blocks. Every mode, the silent tails and the peers' figures:",
+             "[bench/RESULTS.md](bench/RESULTS.md).", "", *pair_table(means), "", *product_summary(means), "", END]
+    with open(path) as f:
+        text = f.read()
+    if BEGIN in text and END in text:
+        start = text.index(BEGIN)
+        end = text.index(END) + len(END)
+        text = text[:start] + "\n".join(block) + text[end:]
+    else:
+        text = text.rstrip("\n") + "\n\n## Performance\n\n" + "\n".join(block) + "\n"
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build folder holding bench/nembra_bench")
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--min-time", type=float, default=0.3, help="seconds per repetition")
+    parser.add_argument("--filter", help="--benchmark_filter for a partial run (tables show what ran)")
+    parser.add_argument("--cpu", type=int, help="pin the run to this CPU")
+    parser.add_argument("--from-json", help="make the tables from this JSON instead of running")
+    parser.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"))
+    parser.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
+    parser.add_argument("--no-readme", action="store_true", help="leave README.md alone")
+    args = parser.parse_args()
+
+    path = args.from_json or run_benchmarks(args)
+    means, context = load_means(path)
+    if not means:
+        sys.exit("no aggregate results in " + path)
+    write_results(means, context, args.results)
+    if not args.no_readme:
+        update_readme(means, context, args.readme)
+    print("\n".join(pair_table(means) + [""] + product_summary(means) + [""] + tail_table(means)))
+
+
+if __name__ == "__main__":
+    main()
