@@ -2,6 +2,7 @@
 #include "tests/host/HostTestSession.h"
 
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -91,6 +92,42 @@ TEST_P (EveryBundle, RestoresItsOwnHostStateIntoAFreshInstance)
             << original.getName (100);
     }
     EXPECT_EQ (second->pluginChunk(), first->pluginChunk());
+}
+
+TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
+{
+    if (! TestHost::Session::hasDisplay())
+        GTEST_SKIP() << "no X display for the editor";
+
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, 512);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening == 0 ? "first opening" : "second opening");
+        auto editor = plugin->openEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->pump (300);
+
+        const auto bounds = editor->bounds();
+        EXPECT_GT (bounds.getWidth(), 100);
+        EXPECT_GT (bounds.getHeight(), 100);
+
+        const auto image = editor->grab();
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getBounds(), bounds.withZeroOrigin());
+
+        // The host's wrapper paints nothing of its own: the colours are the plug-in's drawing.
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < image.getHeight(); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 20u) << "the window looks blank";
+
+        if (opening == 0)
+            TestHost::writeArtefact (image, testNameOf ({ GetParam(), 0 }) + "-hosted-editor.png");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), testNameOf);
