@@ -61,17 +61,37 @@ void PresetFolder::scanFiles (const juce::String& extension)
 
 void PresetFolder::scan()
 {
+    std::vector<juce::uint64> openFolders;
+    scanTree (openFolders);
+}
+
+void PresetFolder::scanTree (std::vector<juce::uint64>& openFolders)
+{
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
         return;
 
     scanFiles (owner->getPresetFileExtension());
     scanFiles (owner->getLegacyPresetFileExtension());
 
+    // A linked folder that leads back to one being scanned would make the tree endless (and the
+    // scan overflow the stack): such a link is left out. Identities are what the platform gives
+    // (the inode number on POSIX, so a mounted folder sharing an ancestor's number is left out
+    // too); 0 means unknown.
+    const auto identity = juce::File (path).getFileIdentifier();
+    openFolders.push_back (identity);
+
     for (const auto& folder : juce::File (path).findChildFiles (juce::File::findDirectories, false, "*"))
     {
+        const auto childIdentity = folder.getFileIdentifier();
+        if (childIdentity != 0
+            && std::find (openFolders.begin(), openFolders.end(), childIdentity) != openFolders.end())
+            continue;
+
         children.emplace_back (owner, folder.getFullPathName());
-        children.back().scan();
+        children.back().scanTree (openFolders);
     }
+
+    openFolders.pop_back();
 }
 
 void PresetFolder::sort()

@@ -49,5 +49,6 @@ public:
     std::vector<PresetFolder> children;
 
 private:
+    void scanTree (std::vector<juce::uint64>& openFolders);
     void scanFiles (const juce::String& extension);
 };

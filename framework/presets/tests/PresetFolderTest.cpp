@@ -92,6 +92,30 @@ TEST_F (PresetFolderTest, MissingFolderIsEmpty)
     EXPECT_TRUE (folder.getChildFolders().isEmpty());
 }
 
+TEST_F (PresetFolderTest, LinksBackIntoTheTreeAreLeftOutOthersFollowed)
+{
+    const auto root = scratch.getChildFile ("tree");
+    writePreset (root.getChildFile ("a.xml"), 1.0f);
+    writePreset (root.getChildFile ("Sub/b.xml"), 1.0f);
+    const auto outside = scratch.getChildFile ("elsewhere");
+    writePreset (outside.getChildFile ("c.xml"), 1.0f);
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Self"), false));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Sub/Back"), false));
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Linked"), false));
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Sub/Again"), false)); // a second way in is fine
+
+    PresetFolder folder (&makeManager(), root.getFullPathName());
+    folder.scan();
+    folder.sort();
+
+    ASSERT_EQ (folder.getNumPresets(), 4);
+    EXPECT_EQ (*folder.getPresetPath (0), root.getChildFile ("a.xml").getFullPathName());
+    EXPECT_EQ (*folder.getPresetPath (1), root.getChildFile ("Linked/c.xml").getFullPathName());
+    EXPECT_EQ (*folder.getPresetPath (2), root.getChildFile ("Sub/b.xml").getFullPathName());
+    EXPECT_EQ (*folder.getPresetPath (3), root.getChildFile ("Sub/Again/c.xml").getFullPathName());
+    EXPECT_EQ (folder.getChildFolders(), juce::StringArray ({ "Linked", "Sub" }));
+}
+
 TEST_F (PresetFolderTest, BaseNameCutsAtLastSeparatorAndLastDot)
 {
     struct Case
