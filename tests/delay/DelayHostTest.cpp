@@ -148,12 +148,12 @@ TEST_F (DelayThroughHost, ReportsADayOfTailOneStereoBusEachWayAndMidiInput)
     EXPECT_EQ (plugin->description().manufacturerName, "Velquor");
 }
 
-TEST_F (DelayThroughHost, HasOneProgramWithAnEmptyName)
+TEST_F (DelayThroughHost, PublishesNoProgramListForItsSingleUnnamedProgram)
 {
     auto& instance = plugin->instance();
-    // A VST3 plug-in with a single program publishes no program list; the host then sees that one
-    // unnamed program or none at all, never a named one.
-    ASSERT_LE (instance.getNumPrograms(), 1);
+    // JUCE's wrapper publishes a program list only for more than one program, so a DAW shows
+    // none; the processor's single empty-named program is checked in process.
+    EXPECT_EQ (instance.getNumPrograms(), 0);
     EXPECT_EQ (instance.getCurrentProgram(), 0);
     EXPECT_EQ (instance.getProgramName (0), juce::String());
 }

@@ -124,6 +124,38 @@ TEST_F (DelayProcessorTest, EachParameterWritesItsEngineField)
     }
 }
 
+TEST_F (DelayProcessorTest, HasOneUnnamedProgramThatNeitherSwitchingNorRenamingChanges)
+{
+    setPlain ("Feedback", 90.0f);
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    processor->setCurrentProgram (3);
+    processor->changeProgramName (0, "Renamed");
+
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+    EXPECT_EQ (after, before);
+    EXPECT_DOUBLE_EQ (processor->getTailLengthSeconds(), 86400.0);
+}
+
+TEST_F (DelayProcessorTest, APrepareAtAnotherRateHandsTheCurrentValuesToTheEngineAgain)
+{
+    setPlain ("Spin", 50.0f);
+    setPlain ("Feedback", 90.0f);
+    processor->prepareToPlay (96000.0, blockSize);
+
+    // The engine's prepare resets its LFO rate for the new rate; the refresh puts Spin's back.
+    EXPECT_FLOAT_EQ (processor->engine.lfoIncrement.load(), 0.5f * processor->engine.lfoBaseIncrement.load());
+    EXPECT_FLOAT_EQ (processor->engine.feedback.load(), 0.9f);
+    EXPECT_EQ (processor->engine.numInputChannels.load(), 2);
+}
+
 TEST_F (DelayProcessorTest, OnlySyncIsAMetaParameter)
 {
     for (auto* parameter : processor->getParameters())
