@@ -1,5 +1,7 @@
 #include "products/delay/NembraDelayAudioProcessor.h"
 
+#include "products/delay/NembraDelayAudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace
@@ -96,7 +98,7 @@ void NembraDelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NembraDelayAudioProcessorEditor (*this);
 }
 
 void NembraDelayAudioProcessor::syncToTime()

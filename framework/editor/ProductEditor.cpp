@@ -1,0 +1,275 @@
+#include "framework/editor/ProductEditor.h"
+
+#include "framework/editor/ImageResizer.h"
+
+#include <NembraAssets.h>
+
+#include <cmath>
+
+namespace
+{
+juce::Image decode (const ProductEditor::EmbeddedImage& image)
+{
+    if (image.data == nullptr || image.size <= 0)
+        return {};
+    return juce::ImageCache::getFromMemory (image.data, image.size);
+}
+
+// The base value scaled and rounded to the nearest integer, halves to even.
+int roundHalfEven (double value)
+{
+    return (int) std::nearbyint (value);
+}
+} // namespace
+
+ProductEditor::ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, PeakSources peaks)
+    : juce::AudioProcessorEditor (processorToUse),
+      processor (processorToUse),
+      tooltipWindow (this),
+      lookAndFeel (getSharedLookAndFeel()),
+      identity (identityToUse),
+      peakSources (peaks)
+{
+    presetManager = std::make_unique<PresetManager> (processor);
+    presetBoxAttachment = std::make_unique<PresetManager::ComboBoxAttachment> (*presetManager, presetBox);
+    nextFaces.normal = decode ({ NembraAssets::next_normal_png, NembraAssets::next_normal_pngSize });
+    nextFaces.down = decode ({ NembraAssets::next_down_png, NembraAssets::next_down_pngSize });
+    previousFaces.normal = decode ({ NembraAssets::previous_normal_png, NembraAssets::previous_normal_pngSize });
+    previousFaces.down = decode ({ NembraAssets::previous_down_png, NembraAssets::previous_down_pngSize });
+}
+
+ProductEditor::~ProductEditor()
+{
+    stopTimer();
+
+    if (auto* settings = getSettings())
+        if (settings->getDoubleValue ("Scale", 0.0) != scale)
+            settings->setValue ("Scale", scale);
+
+    // The last editor of this plug-in file lets the shared look-and-feel go: stop it being the
+    // default first, so nothing is left drawing with it.
+    if (lookAndFeel.use_count() == 1 && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void ProductEditor::completeConstruction()
+{
+    auto* settings = getSettings();
+
+    scale = settings != nullptr ? settings->getDoubleValue ("Scale", 0.0) : 0.0;
+    if (scale <= 0.0)
+        scale = 0.5;
+    setSize ((int) (baseWidth * scale), (int) (baseHeight * scale));
+
+    setResizeLimits (480, 248, baseWidth, baseHeight);
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setResizable (true, true);
+
+    addAndMakeVisible (inputMeterL);
+    addAndMakeVisible (inputMeterR);
+    addAndMakeVisible (outputMeterL);
+    addAndMakeVisible (outputMeterR);
+    if (identity.hasLamp)
+        addAndMakeVisible (lamp);
+    addAndMakeVisible (presetBox);
+    addAndMakeVisible (nextButton);
+    addAndMakeVisible (previousButton);
+    presetBox.setEditableText (false);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    // Children laid out before this moment took their fonts from the previous default; let them
+    // pick up the shared look now rather than at the first resize.
+    sendLookAndFeelChange();
+
+    setTooltipsShown (settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+
+    applyButtonImages();
+    nextButton.onClick = [this] { presetManager->loadNextPreset(); };
+    previousButton.onClick = [this] { presetManager->loadPreviousPreset(); };
+
+    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (versionLabel);
+    updateVersionLabel();
+
+    startTimer (40);
+}
+
+void ProductEditor::setTooltipsShown (bool shown)
+{
+    tooltipWindow.setMillisecondsBeforeTipAppears (shown ? tooltipsOnDelayMs : tooltipsOffDelayMs);
+}
+
+void ProductEditor::updateVersionLabel()
+{
+    versionLabel.setText (juce::String (identity.productName) + " " + identity.version, juce::dontSendNotification);
+}
+
+//==============================================================================
+int ProductEditor::scaled (double baseValue) const
+{
+    return roundHalfEven (baseValue * scale);
+}
+
+juce::Rectangle<int> ProductEditor::scaledBounds (int x, int y, int w, int h) const
+{
+    return { scaled (x), scaled (y), scaled (w), scaled (h) };
+}
+
+void ProductEditor::rescaleButtonImages()
+{
+    const int w = scaled (34), h = scaled (26);
+    for (auto* faces : { &nextFaces, &previousFaces })
+    {
+        faces->scaledNormal = resizeImage (faces->normal, w, h);
+        faces->scaledDown = resizeImage (faces->down, w, h);
+    }
+}
+
+void ProductEditor::applyButtonImages()
+{
+    auto apply = [] (juce::ImageButton& button, const ButtonFaces& faces)
+    {
+        button.setImages (false, true, true,
+                          faces.scaledNormal, 1.0f, juce::Colours::transparentBlack,
+                          juce::Image(), 1.0f, juce::Colours::transparentBlack,
+                          faces.scaledDown, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    };
+    apply (nextButton, nextFaces);
+    apply (previousButton, previousFaces);
+}
+
+void ProductEditor::placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle)
+{
+    meter.arcDiameter = diameter * (float) scale;
+    meter.arcStartAngle = startAngle;
+    meter.arcEndAngle = endAngle;
+    meter.arcCentreY = 168.0f * (float) scale;
+    meter.setBounds (scaledBounds (x, 80, 300, 266));
+}
+
+void ProductEditor::resized()
+{
+    scale = getWidth() / (double) baseWidth;
+    rescaleButtonImages();
+    applyButtonImages();
+
+    placeMeter (inputMeterL, 300, 476.0f, -1.975f, -1.94f);
+    placeMeter (inputMeterR, 300, 432.0f, -1.939f, -1.924f);
+    placeMeter (outputMeterL, 600, 432.0f, 1.939f, 1.924f);
+    placeMeter (outputMeterR, 600, 476.0f, 1.975f, 1.94f);
+    presetBox.setBounds (scaledBounds (400, 14, 400, 40));
+    previousButton.setBounds (scaledBounds (851, 7, 54, 60));
+    nextButton.setBounds (scaledBounds (917, 7, 54, 60));
+    versionLabel.setBounds (scaledBounds (180, 572, 840, 40));
+    versionLabel.setFont (juce::Font ((float) (22.0 * scale), juce::Font::plain));
+
+    layoutProduct();
+}
+
+void ProductEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    const auto background = decode (identity.background);
+    if (background.isValid())
+        g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
+
+    // The dark band behind the meters: a ring segment over the top, its ends rounded off by
+    // quadratic curves.
+    const float w = (float) getWidth();
+    const float s = (float) scale;
+    const float cx = w / 2.0f, cy = 248.0f * s;
+    const float ri = 196.0f * s, ro = 239.0f * s, rm = ro - (ro - ri) / 2.0f;
+    const float a1 = 1.98f, a2 = 1.9265f, a3 = 1.927f;
+    auto at = [cx, cy] (float angle, float radius)
+    { return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle)); };
+
+    juce::Path band;
+    band.addCentredArc (cx, cy, ri, ri, 0.0f, a3, -a3, true);
+    band.quadraticTo (at (-a2, rm), at (-a1, ro));
+    band.addCentredArc (cx, cy, ro, ro, 0.0f, -a1, a1, false);
+    band.quadraticTo (at (a2, rm), at (a3, ri));
+
+    g.reduceClipRegion (juce::Rectangle<float> (w / 4.0f, w / 21.0f, w / 2.0f, w / 2.0f).toNearestInt());
+    if (! g.isClipEmpty() && ! band.isEmpty())
+    {
+        g.setColour (juce::Colour (0xff1b0e15));
+        g.fillPath (band);
+    }
+}
+
+void ProductEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        showGuiSizeMenu();
+}
+
+//==============================================================================
+void ProductEditor::showGuiSizeMenu()
+{
+    auto* settings = getSettings();
+    const int currentPercent = juce::roundToInt (scale * 200.0);
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Set GUI size:");
+    for (int percent = 80; percent <= 200; percent += 20)
+        menu.addItem (percent, juce::String (percent) + "% ", true, percent == currentPercent);
+    menu.addSeparator();
+    menu.addItem (1, "Show Tooltips", true, settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [safe = juce::Component::SafePointer<ProductEditor> (this)] (int result)
+                        { guiSizeMenuFinished (result, safe); });
+}
+
+void ProductEditor::guiSizeMenuFinished (int result, juce::Component::SafePointer<ProductEditor> editor)
+{
+    if (editor == nullptr || result == 0)
+        return;
+
+    if (result == 1)
+    {
+        auto* settings = editor->getSettings();
+        const bool shown = settings != nullptr && settings->getBoolValue ("Show Tooltips", false);
+        if (settings != nullptr)
+            settings->setValue ("Show Tooltips", ! shown);
+        editor->setTooltipsShown (! shown);
+        return;
+    }
+
+    const double s = result * 0.5 * 0.01;
+    editor->setBounds (editor->getX(), editor->getY(), juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
+}
+
+//==============================================================================
+void ProductEditor::timerCallback()
+{
+    inputMeterL.setLevel (peakSources.inputPeakL->exchange (0.0f, std::memory_order_relaxed));
+    inputMeterR.setLevel (peakSources.inputPeakR->exchange (0.0f, std::memory_order_relaxed));
+    outputMeterL.setLevel (peakSources.outputPeakL->exchange (0.0f, std::memory_order_relaxed));
+    outputMeterR.setLevel (peakSources.outputPeakR->exchange (0.0f, std::memory_order_relaxed));
+    productTimerTick();
+}
+
+//==============================================================================
+juce::Font ProductEditor::loadEmbeddedFont (int variant)
+{
+    static const juce::Typeface::Ptr typeface =
+        juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf, (size_t) NembraAssets::LatoHeavy_ttfSize);
+
+    captionKerning = variant > 0 ? 0.16f : 0.2f;
+    juce::Font font (typeface);
+    font.setHeight (14.0f);
+    font.setExtraKerningFactor (0.0f);
+    font.setHorizontalScale (variant > 0 ? 0.88f : 0.86f);
+    return font;
+}
+
+juce::Font ProductEditor::captionFont (int variant)
+{
+    auto font = loadEmbeddedFont (variant);
+    font.setHeight ((float) (34.0 * scale));
+    font.setExtraKerningFactor (captionKerning);
+    return font;
+}

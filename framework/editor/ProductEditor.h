@@ -1,0 +1,113 @@
+#pragma once
+
+#include "framework/controls/ComboBoxImproved.h"
+#include "framework/controls/LookingFabulous.h"
+#include "framework/controls/VUMeterCircle.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/ProductProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+// What every product editor shares: sizing on the 1200 x 620 base canvas with the "Scale"
+// setting, resize limits at a fixed aspect ratio, the shared look-and-feel, tooltips with the
+// "Show Tooltips" setting, the right-click GUI-size menu, the 40 ms meter feed, the preset area
+// with its previous/next buttons, the version label, the caption font and the background.
+//
+// A product editor derives from it, builds its own controls in its constructor, then calls
+// completeConstruction(); it lays out its controls in layoutProduct() and adds its timer work in
+// productTimerTick().
+class ProductEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    static constexpr int baseWidth = 1200;
+    static constexpr int baseHeight = 620;
+    static constexpr int tooltipsOnDelayMs = 700;
+    static constexpr int tooltipsOffDelayMs = 2147483647;
+
+    struct EmbeddedImage
+    {
+        const void* data = nullptr;
+        int size = 0;
+    };
+
+    struct Identity
+    {
+        const char* productName;
+        const char* version;
+        EmbeddedImage background; // 1200 x 620
+        bool hasLamp;
+    };
+
+    struct PeakSources
+    {
+        std::atomic<float>* inputPeakL;
+        std::atomic<float>* inputPeakR;
+        std::atomic<float>* outputPeakL;
+        std::atomic<float>* outputPeakR;
+    };
+
+    ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, PeakSources peaks);
+    ~ProductEditor() override;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    void showGuiSizeMenu();
+    static void guiSizeMenuFinished (int result, juce::Component::SafePointer<ProductEditor> editor);
+    void updateVersionLabel();
+
+    // The caption font: the embedded heavy face at horizontal scale 0.88 (variant > 0) or 0.86,
+    // height 14; sets captionKerning to 0.16 or 0.2. Callers apply height and kerning.
+    juce::Font loadEmbeddedFont (int variant);
+    juce::Font captionFont (int variant = 0);
+
+    double getScale() const noexcept { return scale; }
+    int scaled (double baseValue) const;
+    juce::Rectangle<int> scaledBounds (int x, int y, int w, int h) const;
+
+    ProductProcessor& processor;
+    juce::TooltipWindow tooltipWindow;
+    std::shared_ptr<LookingFabulous> lookAndFeel;
+
+protected:
+    void completeConstruction();
+    virtual void layoutProduct() {}
+    virtual void productTimerTick() {}
+
+    juce::PropertiesFile* getSettings() const { return processor.appProperties.getUserSettings(); }
+    void setTooltipsShown (bool shown);
+
+private:
+    void timerCallback() override;
+    void rescaleButtonImages();
+    void applyButtonImages();
+    void placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle);
+
+public:
+    const Identity identity;
+    const PeakSources peakSources;
+
+    std::unique_ptr<PresetManager> presetManager;
+    ComboBoxImproved presetBox;
+    std::unique_ptr<PresetManager::ComboBoxAttachment> presetBoxAttachment;
+    juce::ImageButton nextButton, previousButton;
+    // The 34 x 26 faces of each button, and their copies at the current scale.
+    struct ButtonFaces
+    {
+        juce::Image normal, down, scaledNormal, scaledDown;
+    };
+    ButtonFaces nextFaces, previousFaces;
+    Bulb lamp;
+    VUMeterCircle inputMeterL, inputMeterR, outputMeterL, outputMeterR;
+    juce::Label versionLabel;
+    float captionKerning = 0.2f;
+
+private:
+    double scale = 0.5;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/controls/ComboBoxImproved.h"
+#include "framework/controls/QuibbKnob.h"
+#include "framework/controls/QuibbToggle.h"
+#include "framework/editor/ProductEditor.h"
+#include "products/delay/NembraDelayAudioProcessor.h"
+
+class NembraDelayAudioProcessorEditor : public ProductEditor
+{
+public:
+    explicit NembraDelayAudioProcessorEditor (NembraDelayAudioProcessor& processorToUse);
+    ~NembraDelayAudioProcessorEditor() override;
+
+    // After the Sync button's attachment has taken the click: convert the time to the grid, or back.
+    void resyncTime();
+
+    NembraDelayAudioProcessor& delayProcessor;
+
+    LabelKnob toneKnob, feedbackKnob, timeKnob, spinKnob, mixKnob, pingPongKnob;
+    ComboBoxImproved delayTypeBox;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> delayTypeAttachment;
+    juce::Label delayTypeCaption, syncCaption;
+    QuibbToggle bypassToggle, syncToggle;
+    bool lastSyncShown = false;
+
+private:
+    void layoutProduct() override;
+    void productTimerTick() override;
+    void attachKnob (LabelKnob& knob, const juce::String& parameterID);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraDelayAudioProcessorEditor)
+};
