@@ -272,7 +272,21 @@ void learnFirstTwoSlots (const juce::String& productName)
     ASSERT_TRUE (settings.save());
 }
 
-HostedRun driveThroughHost (const juce::File& bundle)
+// The processor's own value of the parameter in slot 0 (learnt to controller 20), read from its
+// state chunk and normalised through the plug-in's own parser.
+float firstSlotValueInState (TestHost::Plugin& plugin)
+{
+    const auto chunk = plugin.pluginChunk();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    auto* first = plugin.processorParameters().front();
+    if (xml != nullptr)
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            if (TestHost::vst3ParamIdFor (child->getStringAttribute ("id")) == plugin.info (*first).vst3Id)
+                return plugin.valueForText (*first, child->getStringAttribute ("value"));
+    return -1.0f;
+}
+
+HostedRun driveThroughHost (const juce::File& bundle, bool learnt)
 {
     constexpr int blockSize = 256;
     constexpr int blocks = 400;
@@ -315,6 +329,17 @@ HostedRun driveThroughHost (const juce::File& bundle)
             ++run.blocks;
         }
     });
+
+    // The learnt controller did reach the processor: controller 20 at 0 moves slot 0 to its start.
+    if (learnt)
+    {
+        TestHost::pumpMessages (50); // the host hands its queued automation to the controller first
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 20, 0), 0);
+        plugin->process (audio, midi);
+        TestHost::pumpMessages (50);
+        EXPECT_NEAR (firstSlotValueInState (*plugin), 0.0f, 1.0e-3f) << "controller 20 did not reach slot 0";
+    }
     return run;
 }
 
@@ -333,8 +358,8 @@ TEST_P (EveryBundleInRealTime, AllocatesNothingBeyondWhatJucesWrapperAllocatesFo
     SKIP_WITHOUT_HOOKS();
     learnFirstTwoSlots (GetParam().productName);
 
-    const auto baseline = driveThroughHost (juce::File (NEMBRA_NULL_FIXTURE_BUNDLE));
-    const auto product = driveThroughHost (GetParam().bundle);
+    const auto baseline = driveThroughHost (juce::File (NEMBRA_NULL_FIXTURE_BUNDLE), false);
+    const auto product = driveThroughHost (GetParam().bundle, true);
     ASSERT_GT (baseline.blocks, 0);
     ASSERT_EQ (product.blocks, baseline.blocks);
 
