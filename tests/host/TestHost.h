@@ -7,7 +7,9 @@
 #include <vector>
 
 // A small VST3 host for the host-level tests: it loads a built bundle through
-// juce::VST3PluginFormat, exactly as a DAW does, and drives it.
+// juce::VST3PluginFormat, exactly as a DAW does, and drives it. GoogleTest executables include
+// tests/host/HostTestSession.h (one Session for the run, loadOrFail) and are declared in CMake with
+// nembra_add_host_test (<target> SOURCES ... LABELS ...), which builds the plug-ins first.
 //
 //   TestHost::Session session;          one per test process, made on the thread that stays the
 //                                       message thread (normally main): JUCE's GUI initialiser,
@@ -25,7 +27,10 @@
 //                                       wrapper derives from it) or by display name
 //   plugin->textAt (p, normalised)      the plug-in's own text for a normalised value
 //   plugin->valueForText (p, "5000")    the plug-in's parse, normalised
-//   plugin->setNormalised (p, v)        a host edit; reaches the processor with the next process call
+//   plugin->setNormalised (p, v)        a host edit; reaches the processor with the next process call,
+//                                       and its edit controller when messages run (getState flushes);
+//                                       p's getValue is the host's copy: it does not follow changes the
+//                                       plug-in makes itself (MIDI learn), its state chunk does
 //
 //   plugin->prepare (sampleRate, block) message thread
 //   plugin->process (audio, midi)       any one thread at a time (the "audio thread")
@@ -36,8 +41,8 @@
 //   plugin->pluginChunk()               the processor's own getStateInformation bytes, unwrapped
 //   plugin->setPluginChunk (bytes)      hands those bytes to the processor's setStateInformation
 //
-//   plugin->instance()                  the juce::AudioPluginInstance: latency, tail, buses,
-//                                       programs, MIDI flags
+//   plugin->instance()                  the juce::AudioPluginInstance: latency, tail (after prepare:
+//                                       VST3 counts it in samples), buses, programs, MIDI flags
 //
 //   auto editor = plugin->openEditor(); nullptr when there is no display or no editor; the editor
 //                                       sits in a window of its own on the desktop
