@@ -51,7 +51,13 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    juce::ValueTree getState() override { return parameters.state; }
+    // The live tree, with the parameters' latest values in it: the parameter tree copies them in
+    // on a timer only, and a preset written right after a change must not miss it.
+    juce::ValueTree getState() override
+    {
+        parameters.copyState();
+        return parameters.state;
+    }
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
     static juce::ValueTree loadStateTreeFromFile (const juce::File& file);

@@ -420,6 +420,23 @@ TEST_F (PresetManagerTest, SaveAsWritesAnUnnamedFileAndMakesItCurrent)
     presets.removeListener (&listener);
 }
 
+TEST_F (PresetManagerTest, SaveStoresAParameterMovedJustBefore)
+{
+    // A knob or the host moves the parameter itself, not the tree: the tree only hears of it on
+    // the parameter tree's timer, which no message loop runs here.
+    writePreset (userFolder().getChildFile ("A.xml"), 1.0f);
+    auto& presets = makeManager();
+    auto* mix = processor->parameters.getParameter ("Mix");
+    mix->setValueNotifyingHost (mix->convertTo0to1 (42.0f));
+
+    presets.launchSaveAsChooser();
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    const auto chosen = userFolder().getChildFile ("Now.xml");
+    presets.chooserRequests.front().deliverResult (chosen);
+
+    EXPECT_EQ (mixInFile (chosen), 42.0f);
+}
+
 TEST_F (PresetManagerTest, SaveAsResultsThatWriteNothing)
 {
     auto& presets = makeManager();
