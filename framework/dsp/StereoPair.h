@@ -6,7 +6,8 @@
 // left and right and lanes 2 and 3 repeat them, so the spare lanes never hold a value the real ones
 // do not (no stray denormals or NaNs).
 //   StereoPair::of (l, r), StereoPair::both (x), left (), right ()
-//   + - * /, min, max, abs, floorToInt (pair of int32, as nembra::dsp::floorToInt per channel)
+//   + - * /, min, max, abs, floorToInt (pair of int32, as nembra::dsp::floorToInt per channel),
+//   floor () (the same whole numbers as floats, (float) floorToInt per channel)
 
 #include <cmath>
 #include <cstdint>
@@ -53,6 +54,13 @@ struct StereoPair
         const __m128i floored = _mm_add_epi32 (truncated, down);
         return { _mm_cvtsi128_si32 (floored), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (floored, _MM_SHUFFLE (1, 1, 1, 1))) };
     }
+
+    StereoPair floor() const noexcept
+    {
+        const __m128i truncated = _mm_cvttps_epi32 (v);
+        const __m128i down = _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (truncated), v));
+        return { _mm_cvtepi32_ps (_mm_add_epi32 (truncated, down)) };
+    }
 };
 
 #else
@@ -75,6 +83,7 @@ struct StereoPair
     friend StereoPair abs (StereoPair a) noexcept { return { std::fabs (a.l), std::fabs (a.r) }; }
 
     IntPair floorToInt() const noexcept { return { nembra::dsp::floorToInt (l), nembra::dsp::floorToInt (r) }; }
+    StereoPair floor() const noexcept { return { (float) nembra::dsp::floorToInt (l), (float) nembra::dsp::floorToInt (r) }; }
 };
 
 #endif

@@ -81,5 +81,8 @@ TEST (StereoPair, FloorToIntMatchesTheScalarFloorOnBothSides)
             EXPECT_EQ (f.left, nembra::dsp::floorToInt (a)) << a;
             EXPECT_EQ (f.right, nembra::dsp::floorToInt (b)) << b;
             EXPECT_EQ (f.left, (int32_t) std::floor (a)) << a;
+            const StereoPair asFloat = StereoPair::of (a, b).floor();
+            EXPECT_EQ (asFloat.left(), (float) f.left) << a;
+            EXPECT_EQ (asFloat.right(), (float) f.right) << b;
         }
 }

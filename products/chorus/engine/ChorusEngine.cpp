@@ -3,127 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/dsp/StereoPair.h"
+#include "framework/dsp/PairedBlocks.h"
 
 namespace
 {
+using nembra::dsp::BandLimitPair;
 using nembra::dsp::IntPair;
+using nembra::dsp::LineTaps;
+using nembra::dsp::OnePolePair;
 using P = nembra::dsp::StereoPair;
-
-// The one-pole low-pass of OnePoleFilter and EmphasisFilter for both sides.
-struct OnePolePair
-{
-    P G, state;
-
-    template <typename Filter>
-    static OnePolePair of (const Filter& l, const Filter& r) noexcept
-    {
-        return { P::of (l.G, r.G), P::of (l.state, r.state) };
-    }
-
-    template <typename Filter>
-    void store (Filter& l, Filter& r) const noexcept
-    {
-        l.state = state.left();
-        r.state = state.right();
-    }
-
-    P lowpass (P x, P guard) noexcept
-    {
-        const P v = (x - state) * G;
-        const P low = state + v;
-        state = low + v + guard;
-        return low;
-    }
-
-    // EmphasisFilter::tick.
-    P shelf (P x, P gain, P guard) noexcept { return x + gain * (x - lowpass (x, guard)); }
-};
-
-// BandLimitFilter::tick for both sides: the one-pole high-pass, then SvfStage::tick's low-pass.
-struct BandLimitPair
-{
-    OnePolePair lowCut;
-    P gPlusTwoR, d, g, sqrtG, invSqrtG, s1, s2;
-
-    static BandLimitPair of (const BandLimitFilter& l, const BandLimitFilter& r) noexcept
-    {
-        const SvfStage& a = l.stage;
-        const SvfStage& b = r.stage;
-        return { OnePolePair::of (l.lowCut, r.lowCut), P::of (a.gPlusTwoR, b.gPlusTwoR), P::of (a.d, b.d), P::of (a.g, b.g),
-                 P::of (a.sqrtG, b.sqrtG), P::of (a.invSqrtG, b.invSqrtG), P::of (a.s1, b.s1), P::of (a.s2, b.s2) };
-    }
-
-    void store (BandLimitFilter& l, BandLimitFilter& r) const noexcept
-    {
-        lowCut.store (l.lowCut, r.lowCut);
-        l.stage.s1 = s1.left();
-        r.stage.s1 = s1.right();
-        l.stage.s2 = s2.left();
-        r.stage.s2 = s2.right();
-    }
-
-    P tick (P x, P guard) noexcept
-    {
-        const P highpass = x - lowCut.lowpass (x, guard);
-        const P v = (highpass - (s1 * gPlusTwoR + s2)) * d * g;
-        const P bp = (s1 + v) * sqrtG * invSqrtG;
-        s1 = bp + v + guard;
-        const P gb = g * bp;
-        const P lp = (s2 + gb) * sqrtG * invSqrtG;
-        s2 = lp + gb + guard;
-        return lp;
-    }
-};
-
-// DelayLine::tick of two lines: each writes its own side's sample, then both Hermite reads run as
-// one pair.
-struct LineTaps
-{
-    float* buffer;
-    int32_t mask, writeIndex, readIndex;
-
-    static LineTaps of (DelayLine& line) noexcept { return { line.buffer.get(), line.mask, line.writeIndex, line.readIndex }; }
-
-    void store (DelayLine& line) const noexcept
-    {
-        line.writeIndex = writeIndex;
-        line.readIndex = readIndex;
-    }
-
-    struct Points
-    {
-        float xm1, x0, x1, x2;
-    };
-
-    Points tick (float x, int32_t delayInt) noexcept
-    {
-        buffer[writeIndex] = x;
-        readIndex = writeIndex - delayInt;
-        const float x0 = buffer[readIndex & mask];
-        // Below one sample of delay there is no newer neighbour: x0 stands in for it.
-        const float xm1 = delayInt > 0 ? buffer[(readIndex + 1) & mask] : x0;
-        const float x1 = buffer[(readIndex - 1) & mask];
-        const float x2 = buffer[(readIndex - 2) & mask];
-        writeIndex = (writeIndex + 1) & mask;
-        return { xm1, x0, x1, x2 };
-    }
-
-    static P read (LineTaps& l, LineTaps& r, P x, IntPair delayInt, P t) noexcept
-    {
-        const Points a = l.tick (x.left(), delayInt.left);
-        const Points b = r.tick (x.right(), delayInt.right);
-        const P xm1 = P::of (a.xm1, b.xm1), x0 = P::of (a.x0, b.x0), x1 = P::of (a.x1, b.x1), x2 = P::of (a.x2, b.x2);
-        // nembra::dsp::hermite, in its order.
-        const P half = P::both (0.5f);
-        const P c = (x1 - xm1) * half;
-        const P v = x0 - x1;
-        const P w = c + v;
-        const P a3 = w + v + (x2 - x0) * half;
-        const P b3 = w + a3;
-        return ((a3 * t - b3) * t + c) * t + x0;
-    }
-};
 
 // Raised once per block from the block's own maximum; the editor may take the peak at any time.
 void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept
@@ -280,7 +168,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
             delaySamples = min (delay * lineRate, maxDelay);
             delayInt = delaySamples.floorToInt();
             delayInts[i] = delayInt;
-            delayFrac = delaySamples - P::of ((float) delayInt.left, (float) delayInt.right);
+            delayFrac = delaySamples - delaySamples.floor();
             delayFracs[i] = delayFrac;
 
             const P in = P::of (l[i], r[i]);
