@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "framework/dsp/PairedBlocks.h"
+
 namespace
 {
+using nembra::dsp::BandLimitPair;
+using nembra::dsp::IntPair;
+using nembra::dsp::LineTaps;
+using P = nembra::dsp::StereoPair;
+
 // Raised once per block from the block's own maximum; the editor may take the peak at any time.
 void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept
 {
@@ -114,80 +121,144 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
     const float* const inputB = (numChannels > 1 && numInputChannels > 1) ? channels[1] : channels[0];
     const bool twoChannels = numChannels == 2;
 
-    float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
+    // Two passes per chunk, each sample's steps still in their order: the controls (LFOs, delays,
+    // smoothers; none depends on the audio), then the audio through the lines and the band limits with
+    // both sides as stereo pairs. Every state is in locals for the block.
+    const P guard = P::both (nembra::dsp::kDenormalGuard);
+    BandLimitPair firstLimit = BandLimitPair::of (bandLimitLeftFirst, bandLimitRightFirst);
+    BandLimitPair secondLimit = BandLimitPair::of (bandLimitLeftSecond, bandLimitRightSecond);
+    LineTaps tapsL = LineTaps::of (leftLine), tapsR = LineTaps::of (rightLine), tapsM = LineTaps::of (centreLine);
+    OnePoleSmoother rateGlide = rateSmoother, slowGlide = slowDepthSmoother, fastGlide = fastDepthSmoother,
+                    offsetGlide = centreOffsetSmoother, centreGlide = centreAmountSmoother, stereoGlide = stereoSmoother,
+                    mixGlide = mixSmoother, gainGlide = outputGainSmoother;
+    float slow = slowPhase, fast = fastPhase;
+    const float slowBase = slowIncrementBase, fastBase = fastIncrementBase;
+    const float rateL = leftLine.sampleRate, rateM = centreLine.sampleRate, rateR = rightLine.sampleRate;
+    float lastDelay[3] = { leftLine.delaySamples, centreLine.delaySamples, rightLine.delaySamples };
+
+    P inPeak = P::both (0.0f), outPeak = P::both (0.0f);
+    float monoPeak = 0.0f;
     float nonFinite = 0.0f; // stays 0 unless a non-finite sample entered a line
 
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int chunk = 64;
+    IntPair sideInts[chunk];
+    int32_t centreInts[chunk];
+    P sideFracs[chunk], crossHi[chunk], crossLo[chunk], mixes[chunk], gains[chunk];
+    float centreFracs[chunk], centreAmounts[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float rs = rateSmoother.step (rateTarget);
-        const float a1 = slowDepthSmoother.step (slowDepthTarget);
-        const float slowIncrement = rs * kSlowLfoHz * slowIncrementBase;
-        const float fastIncrement = rs * kFastLfoHz * fastIncrementBase;
-        const float a2 = fastDepthSmoother.step (fastDepthTarget);
+        const int n = std::min (chunk, numSamples - start);
 
-        slowPhase = wrapPhase (slowPhase + slowIncrement);
-        const float sA = lfoShape (slowPhase) * a1;
-        const float sB = lfoShape (wrapPhase (slowPhase + kSecondTapPhase)) * a1;
-        const float sC = lfoShape (wrapPhase (slowPhase + kThirdTapPhase)) * a1;
-
-        fastPhase = wrapPhase (fastPhase + fastIncrement);
-        const float fA = lfoShape (fastPhase) * a2;
-        const float fB = lfoShape (wrapPhase (fastPhase + kSecondTapPhase)) * a2;
-        const float fC = lfoShape (wrapPhase (fastPhase + kThirdTapPhase)) * a2;
-
-        params.lfoDisplay.exchange ((sA + fA) * 0.5f);
-
-        leftLine.setDelay ((sA * kSlowSweepSeconds + fA * kFastSweepSeconds) * leftLine.sampleRate);
-        const float off = centreOffsetSmoother.step (centreOffsetTarget);
-        centreLine.setDelay ((fC * kFastSweepSeconds + sC * kSlowSweepSeconds + off) * centreLine.sampleRate);
-        rightLine.setDelay ((sB * kSlowSweepSeconds + fB * kFastSweepSeconds) * rightLine.sampleRate);
-
-        const float a = left[i];
-        const float b = inputB[i];
-        inPeakL = std::max (inPeakL, std::abs (a));
-        inPeakR = std::max (inPeakR, std::abs (b));
-
-        // mid is non-finite whenever a or b is (or their sum overflows).
-        const float mid = (a + b) * 0.5f;
-        nonFinite += mid - mid;
-
-        const float yL = leftLine.tick (a);
-        const float yM = centreLine.tick (mid);
-        const float yR = rightLine.tick (b);
-
-        const float c = centreAmountSmoother.step (centreAmountTarget);
-        const float lc = yL + (yM - yL) * c;
-        const float rc = yR + (yM - yR) * c;
-
-        const float s = stereoSmoother.step (params.stereo.load());
-        const float hi = (1.0f + s) * 0.5f;
-        const float lo = (1.0f - s) * 0.5f;
-        float wetL = hi * lc + lo * rc;
-        float wetR = lo * lc + hi * rc;
-
-        wetL = bandLimitLeftSecond.tick (bandLimitLeftFirst.tick (wetL));
-        wetR = bandLimitRightSecond.tick (bandLimitRightFirst.tick (wetR));
-
-        const float mx = mixSmoother.step (params.mix.load());
-        const float g = outputGainSmoother.step (outputGainTarget);
-        const float outL = (wetL * g - a) * mx + a;
-        const float outR = (wetR * g - b) * mx + b;
-
-        if (twoChannels)
+        for (int i = 0; i < n; ++i)
         {
-            left[i] = outL;
-            right[i] = outR;
-            outPeakL = std::max (outPeakL, std::abs (outL));
-            outPeakR = std::max (outPeakR, std::abs (outR));
+            const float rs = rateGlide.step (rateTarget);
+            const float a1 = slowGlide.step (slowDepthTarget);
+            const float slowIncrement = rs * kSlowLfoHz * slowBase;
+            const float fastIncrement = rs * kFastLfoHz * fastBase;
+            const float a2 = fastGlide.step (fastDepthTarget);
+
+            slow = wrapPhase (slow + slowIncrement);
+            const float sA = lfoShape (slow) * a1;
+            const float sB = lfoShape (wrapPhase (slow + kSecondTapPhase)) * a1;
+            const float sC = lfoShape (wrapPhase (slow + kThirdTapPhase)) * a1;
+
+            fast = wrapPhase (fast + fastIncrement);
+            const float fA = lfoShape (fast) * a2;
+            const float fB = lfoShape (wrapPhase (fast + kSecondTapPhase)) * a2;
+            const float fC = lfoShape (wrapPhase (fast + kThirdTapPhase)) * a2;
+
+            // A plain atomic store per sample: an exchange would fence the loop every sample, and
+            // the editor only ever reads the latest value.
+            params.lfoDisplay.store ((sA + fA) * 0.5f, std::memory_order_relaxed);
+
+            // DelayLine::setDelay of the three lines, the sides as one pair.
+            const float dL = (sA * kSlowSweepSeconds + fA * kFastSweepSeconds) * rateL;
+            const float off = offsetGlide.step (centreOffsetTarget);
+            const float dM = (fC * kFastSweepSeconds + sC * kSlowSweepSeconds + off) * rateM;
+            const float dR = (sB * kSlowSweepSeconds + fB * kFastSweepSeconds) * rateR;
+            const P sides = P::of (dL, dR);
+            const IntPair whole = sides.floorToInt();
+            sideInts[i] = whole;
+            sideFracs[i] = sides - sides.floor();
+            centreInts[i] = nembra::dsp::floorToInt (dM);
+            centreFracs[i] = dM - (float) centreInts[i];
+            lastDelay[0] = dL;
+            lastDelay[1] = dM;
+            lastDelay[2] = dR;
+
+            centreAmounts[i] = centreGlide.step (centreAmountTarget);
+            const float st = stereoGlide.step (params.stereo.load (std::memory_order_relaxed));
+            const float hi = (1.0f + st) * 0.5f;
+            const float lo = (1.0f - st) * 0.5f;
+            crossHi[i] = P::of (hi, lo);
+            crossLo[i] = P::of (lo, hi);
+            mixes[i] = P::both (mixGlide.step (params.mix.load (std::memory_order_relaxed)));
+            gains[i] = P::both (gainGlide.step (outputGainTarget));
         }
-        else
+
+        float* const l = left + start;
+        const float* const r = inputB + start;
+        for (int i = 0; i < n; ++i)
         {
-            const float out = (outR + outL) * 0.5f;
-            left[i] = out;
-            outPeakL = std::max (outPeakL, std::abs (out));
-            outPeakR = std::max (outPeakR, std::abs (out));
+            const float a = l[i];
+            const float b = r[i];
+            const P in = P::of (a, b);
+            inPeak = max (inPeak, abs (in));
+
+            // mid is non-finite whenever a or b is (or their sum overflows).
+            const float mid = (a + b) * 0.5f;
+            nonFinite += mid - mid;
+
+            const P y = LineTaps::read (tapsL, tapsR, in, sideInts[i], sideFracs[i]);
+            const float yM = tapsM.read (mid, centreInts[i], centreFracs[i]);
+
+            // Lc = yL + (yM - yL) c, Rc = yR + (yM - yR) c; then wetL = hi Lc + lo Rc, wetR = lo Lc + hi Rc.
+            const P blended = y + (P::both (yM) - y) * P::both (centreAmounts[i]);
+            const P lc = P::both (blended.left()), rc = P::both (blended.right());
+            const P wet = secondLimit.tick (firstLimit.tick (crossHi[i] * lc + crossLo[i] * rc, guard), guard);
+
+            const P out = (wet * gains[i] - in) * mixes[i] + in;
+            if (twoChannels)
+            {
+                l[i] = out.left();
+                right[start + i] = out.right();
+                outPeak = max (outPeak, abs (out));
+            }
+            else
+            {
+                const float o = (out.right() + out.left()) * 0.5f;
+                l[i] = o;
+                monoPeak = std::max (monoPeak, std::abs (o));
+            }
         }
     }
+
+    firstLimit.store (bandLimitLeftFirst, bandLimitRightFirst);
+    secondLimit.store (bandLimitLeftSecond, bandLimitRightSecond);
+    tapsL.store (leftLine);
+    tapsR.store (rightLine);
+    tapsM.store (centreLine);
+    if (numSamples > 0)
+    {
+        leftLine.setDelay (lastDelay[0]);
+        centreLine.setDelay (lastDelay[1]);
+        rightLine.setDelay (lastDelay[2]);
+    }
+    rateSmoother = rateGlide;
+    slowDepthSmoother = slowGlide;
+    fastDepthSmoother = fastGlide;
+    centreOffsetSmoother = offsetGlide;
+    centreAmountSmoother = centreGlide;
+    stereoSmoother = stereoGlide;
+    mixSmoother = mixGlide;
+    outputGainSmoother = gainGlide;
+    slowPhase = slow;
+    fastPhase = fast;
+
+    const float inPeakL = inPeak.left(), inPeakR = inPeak.right();
+    const float outPeakL = twoChannels ? outPeak.left() : monoPeak;
+    const float outPeakR = twoChannels ? outPeak.right() : monoPeak;
 
     raisePeak (inputPeakL, inPeakL);
     raisePeak (inputPeakR, inPeakR);
