@@ -131,8 +131,8 @@ TEST_F (DelayThroughHost, ReadsTypedTimesClampedAndRoundedToTheRange)
 TEST_F (DelayThroughHost, ReportsADayOfTailOneStereoBusEachWayAndMidiInput)
 {
     auto& instance = plugin->instance();
-    // VST3 counts the tail in samples; JUCE 7.0.5's wrapper rounds them through a 32-bit int, so a
-    // day comes through whole only below 24856 Hz.
+    // VST3 counts the tail in samples; JUCE 7.0.5's host reads them as a signed 32-bit int, so a
+    // day comes through whole only below 24856 Hz (above, this host reads no tail at all).
     plugin->prepare (22050.0, 512);
     EXPECT_DOUBLE_EQ (instance.getTailLengthSeconds(), 86400.0);
     EXPECT_EQ (instance.getLatencySamples(), 0);

@@ -242,7 +242,8 @@ void Plugin::setNormalised (juce::AudioProcessorParameter& parameter, float norm
 //==============================================================================
 void Plugin::prepare (double sampleRate, int blockSize)
 {
-    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    // As a DAW does: JUCE's host takes the rate over itself, and skips the plug-in's set-up when
+    // the rate and block size it already holds are asked for again.
     plugin->prepareToPlay (sampleRate, blockSize);
 }
 
