@@ -389,14 +389,22 @@ juce::Image HostedEditor::grab()
         if (auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
                                      (unsigned int) attributes.height, AllPlanes, ZPixmap))
         {
+            // Each channel as the server packs it (TrueColor masks), scaled to 8 bits.
+            auto channel = [] (unsigned long pixel, unsigned long mask)
+            {
+                if (mask == 0)
+                    return (juce::uint8) 0;
+                const int shift = juce::countNumberOfBits ((juce::uint32) ((mask & (~mask + 1)) - 1));
+                const auto maximum = mask >> shift;
+                return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+            };
             result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
             for (int y = 0; y < attributes.height; ++y)
                 for (int x = 0; x < attributes.width; ++x)
                 {
                     const auto pixel = XGetPixel (image, x, y);
-                    result.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & image->red_mask) >> 16),
-                                                           (juce::uint8) ((pixel & image->green_mask) >> 8),
-                                                           (juce::uint8) (pixel & image->blue_mask)));
+                    result.setPixelAt (x, y, juce::Colour (channel (pixel, image->red_mask), channel (pixel, image->green_mask),
+                                                           channel (pixel, image->blue_mask)));
                 }
             XDestroyImage (image);
         }

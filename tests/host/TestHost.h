@@ -45,7 +45,8 @@
 //                                       VST3 counts it in samples), buses, programs, MIDI flags
 //
 //   auto editor = plugin->openEditor(); nullptr when there is no display or no editor; the editor
-//                                       sits in a window of its own on the desktop
+//                                       sits in a window of its own on the desktop (destroy it before
+//                                       its plug-in)
 //   editor->pump (ms)                   runs the message loop (the plug-in's view paints)
 //   editor->grab()                      the window's pixels from the X server (the plug-in's own X
 //                                       child window included); createComponentSnapshot cannot see it
