@@ -97,7 +97,8 @@ void ProductEditor::completeConstruction()
 
 void ProductEditor::setTooltipsShown (bool shown)
 {
-    tooltipWindow.setMillisecondsBeforeTipAppears (shown ? tooltipsOnDelayMs : tooltipsOffDelayMs);
+    tooltipDelayMs = shown ? tooltipsOnDelayMs : tooltipsOffDelayMs;
+    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipDelayMs);
 }
 
 void ProductEditor::updateVersionLabel()
@@ -208,6 +209,13 @@ void ProductEditor::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 void ProductEditor::showGuiSizeMenu()
 {
+    createGuiSizeMenu().showMenuAsync (juce::PopupMenu::Options(),
+                                       [safe = juce::Component::SafePointer<ProductEditor> (this)] (int result)
+                                       { guiSizeMenuFinished (result, safe); });
+}
+
+juce::PopupMenu ProductEditor::createGuiSizeMenu() const
+{
     auto* settings = getSettings();
     const int currentPercent = juce::roundToInt (scale * 200.0);
 
@@ -217,10 +225,7 @@ void ProductEditor::showGuiSizeMenu()
         menu.addItem (percent, juce::String (percent) + "% ", true, percent == currentPercent);
     menu.addSeparator();
     menu.addItem (1, "Show Tooltips", true, settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
-
-    menu.showMenuAsync (juce::PopupMenu::Options(),
-                        [safe = juce::Component::SafePointer<ProductEditor> (this)] (int result)
-                        { guiSizeMenuFinished (result, safe); });
+    return menu;
 }
 
 void ProductEditor::guiSizeMenuFinished (int result, juce::Component::SafePointer<ProductEditor> editor)

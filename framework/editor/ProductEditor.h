@@ -57,8 +57,13 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
 
     void showGuiSizeMenu();
+    // The menu showGuiSizeMenu shows, built without showing it.
+    juce::PopupMenu createGuiSizeMenu() const;
     static void guiSizeMenuFinished (int result, juce::Component::SafePointer<ProductEditor> editor);
     void updateVersionLabel();
+
+    // One 40 ms tick: the meters take the engine's peaks, then the product's own work.
+    void timerCallback() override;
 
     // The caption font: the embedded heavy face at horizontal scale 0.88 (variant > 0) or 0.86,
     // height 14; sets captionKerning to 0.16 or 0.2. Callers apply height and kerning.
@@ -66,6 +71,8 @@ public:
     juce::Font captionFont (int variant = 0);
 
     double getScale() const noexcept { return scale; }
+    // What the tooltip window was last given (it keeps its delay to itself).
+    int getTooltipDelayMs() const noexcept { return tooltipDelayMs; }
     int scaled (double baseValue) const;
     juce::Rectangle<int> scaledBounds (int x, int y, int w, int h) const;
 
@@ -82,7 +89,6 @@ protected:
     void setTooltipsShown (bool shown);
 
 private:
-    void timerCallback() override;
     void rescaleButtonImages();
     void applyButtonImages();
     void placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle);
@@ -108,6 +114,7 @@ public:
 
 private:
     double scale = 0.5;
+    int tooltipDelayMs = tooltipsOffDelayMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };
