@@ -1,0 +1,404 @@
+// The delay editor's behaviour in process: the GUI-size menu and its results, the stored scale and
+// tooltip settings, the timer's meter feed and lamp, the Time/SyncTIME rebinding and the delay type.
+#include "products/delay/NembraDelayAudioProcessor.h"
+#include "products/delay/NembraDelayAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct DelayEditorBehaviour : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<NembraDelayAudioProcessor> processor = std::make_unique<NembraDelayAudioProcessor>();
+    std::unique_ptr<NembraDelayAudioProcessorEditor> editor;
+
+    void SetUp() override
+    {
+        // Under CTest each test has a fresh settings file. Run by hand, the tests share one: put
+        // back what an absent key means. (A removed key would still be read: JUCE's common settings
+        // file, the user file's fallback, is the same file here.)
+        if (settings().containsKey ("Scale"))
+            settings().setValue ("Scale", 0.0);
+        if (settings().containsKey ("Show Tooltips"))
+            settings().setValue ("Show Tooltips", false);
+        open();
+    }
+
+    juce::PropertiesFile& settings() { return *processor->appProperties.getUserSettings(); }
+
+    void open()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<NembraDelayAudioProcessorEditor*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    // Closes the editor, then the processor (which writes the settings file), and opens both anew.
+    void reopenProcessor()
+    {
+        editor.reset();
+        processor.reset();
+        processor = std::make_unique<NembraDelayAudioProcessor>();
+        open();
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float parameter (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    // The menu as lines: "header:<text>", "<id>:<text>" with " ticked" when ticked, "separator".
+    static std::vector<std::string> linesOf (const juce::PopupMenu& menu)
+    {
+        std::vector<std::string> lines;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                lines.push_back ("separator");
+            else if (item.isSectionHeader)
+                lines.push_back ("header:" + item.text.toStdString());
+            else
+                lines.push_back (std::to_string (item.itemID) + ":" + item.text.toStdString()
+                                 + (item.isTicked ? " ticked" : "") + (item.isEnabled ? "" : " disabled"));
+        }
+        return lines;
+    }
+
+    static std::vector<std::string> expectedMenu (int tickedPercent, bool tooltipsTicked)
+    {
+        std::vector<std::string> lines { "header:Set GUI size:" };
+        for (int percent = 80; percent <= 200; percent += 20)
+            lines.push_back (std::to_string (percent) + ":" + std::to_string (percent) + "% "
+                             + (percent == tickedPercent ? " ticked" : ""));
+        lines.push_back ("separator");
+        lines.push_back (std::string ("1:Show Tooltips") + (tooltipsTicked ? " ticked" : ""));
+        return lines;
+    }
+
+    juce::MouseEvent pressOn (juce::Component& component, juce::ModifierKeys::Flags button)
+    {
+        const juce::Point<float> where (20.0f, 290.0f); // bottom left: the background, no control
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), where, juce::ModifierKeys (button),
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &component, &component, now, where, now, 1, false);
+    }
+};
+
+//==============================================================================
+TEST_F (DelayEditorBehaviour, GuiSizeMenuListsTheSizesTicksTheCurrentOneAndTheTooltipSetting)
+{
+    struct Case
+    {
+        int width, height;
+        bool tooltips;
+        int tickedPercent; // 0: between two items, none ticked
+    };
+    const Case cases[] = {
+        { 600, 310, false, 100 }, { 480, 248, true, 80 },  { 1200, 620, false, 200 },
+        { 840, 434, true, 140 },  { 660, 341, false, 0 },  { 1164, 601, true, 0 },
+        { 1188, 614, false, 0 },  // 198 %: no item
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor->setSize (c.width, c.height);
+        settings().setValue ("Show Tooltips", c.tooltips);
+        EXPECT_EQ (linesOf (editor->createGuiSizeMenu()), expectedMenu (c.tickedPercent, c.tooltips));
+    }
+}
+
+TEST_F (DelayEditorBehaviour, FirstOpenTicksOneHundredPercentWithTooltipsOff)
+{
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
+    EXPECT_EQ (linesOf (editor->createGuiSizeMenu()), expectedMenu (100, false));
+    EXPECT_EQ (editor->getTooltipDelayMs(), 2147483647);
+}
+
+TEST_F (DelayEditorBehaviour, MenuResultZeroChangesNothing)
+{
+    ProductEditor::guiSizeMenuFinished (0, editor.get());
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
+    EXPECT_FALSE (settings().getBoolValue ("Show Tooltips"));
+    EXPECT_EQ (editor->getTooltipDelayMs(), 2147483647);
+
+    // A result arriving after the editor has gone is dropped.
+    juce::Component::SafePointer<ProductEditor> gone;
+    ProductEditor::guiSizeMenuFinished (200, gone);
+    ProductEditor::guiSizeMenuFinished (1, gone);
+    EXPECT_FALSE (settings().getBoolValue ("Show Tooltips"));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
+}
+
+TEST_F (DelayEditorBehaviour, ShowTooltipsTwiceTurnsThemOnAndOffAndTheTickFollows)
+{
+    struct Step
+    {
+        bool stored;
+        int delayMs;
+    };
+    const Step steps[] = { { true, 700 }, { false, 2147483647 }, { true, 700 } };
+    for (const auto& step : steps)
+    {
+        ProductEditor::guiSizeMenuFinished (1, editor.get());
+        ASSERT_TRUE (settings().containsKey ("Show Tooltips"));
+        EXPECT_EQ (settings().getBoolValue ("Show Tooltips"), step.stored);
+        EXPECT_EQ (editor->getTooltipDelayMs(), step.delayMs);
+        EXPECT_EQ (linesOf (editor->createGuiSizeMenu()), expectedMenu (100, step.stored));
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 310)) << "the size must not move";
+    }
+
+    // The next editor takes the stored setting.
+    open();
+    EXPECT_EQ (editor->getTooltipDelayMs(), 700);
+}
+
+TEST_F (DelayEditorBehaviour, EverySizeItemResizesAndSurvivesAFreshProcessor)
+{
+    struct Case
+    {
+        int percent, width, height;
+    };
+    const Case cases[] = { { 200, 1200, 620 }, { 80, 480, 248 },  { 120, 720, 372 }, { 140, 840, 434 },
+                           { 160, 960, 496 },  { 180, 1080, 558 }, { 100, 600, 310 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.percent) + " %");
+        editor->setTopLeftPosition (7, 9);
+        ProductEditor::guiSizeMenuFinished (c.percent, editor.get());
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (7, 9, c.width, c.height)) << "the position stays";
+        EXPECT_DOUBLE_EQ (editor->getScale(), c.width / 1200.0);
+        EXPECT_EQ (linesOf (editor->createGuiSizeMenu()), expectedMenu (c.percent, false));
+
+        // Closing stores the scale; the settings file written by the old processor gives it back.
+        reopenProcessor();
+        EXPECT_DOUBLE_EQ (settings().getDoubleValue ("Scale"), c.width / 1200.0);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+    }
+}
+
+TEST_F (DelayEditorBehaviour, StoredSettingsChooseTheFirstSizeWithinTheLimits)
+{
+    struct Case
+    {
+        const char* scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        { "0", 600, 310 },     { "-1", 600, 310 },   { "nonsense", 600, 310 },
+        { "1.0", 1200, 620 },  { "0.75", 900, 465 },  { "0.4", 480, 248 },
+        { "3.0", 1200, 620 },  { "0.1", 480, 248 }, // out of range: clamped by the resize limits
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        editor.reset();
+        settings().setValue ("Scale", juce::String (c.scale));
+        open();
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_DOUBLE_EQ (editor->getScale(), c.width / 1200.0);
+    }
+}
+
+TEST_F (DelayEditorBehaviour, ResizeLimitsAndAspectRatioGoToTheConstrainer)
+{
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 480);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 248);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1200);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 620);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 620.0);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_NE (editor->resizableCorner, nullptr);
+
+    // A drag of the corner goes through the constrainer.
+    editor->setBoundsConstrained ({ 0, 0, 2000, 300 });
+    EXPECT_LE (editor->getWidth(), 1200);
+    EXPECT_GE (editor->getHeight(), 248);
+    EXPECT_NEAR (editor->getWidth() / (double) editor->getHeight(), 1200.0 / 620.0, 0.01);
+}
+
+//==============================================================================
+// Showing a pop-up puts a window on the desktop, which needs a display.
+bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+TEST_F (DelayEditorBehaviour, RightClickOnTheBackgroundOpensTheMenuALeftClickDoesNot)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display for a pop-up menu";
+
+    editor->mouseDown (pressOn (*editor, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a left click opened a menu";
+
+    editor->mouseDown (pressOn (*editor, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a right click opened no menu";
+
+    // The dismissed menu answers 0 asynchronously, which changes nothing.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
+}
+
+//==============================================================================
+TEST_F (DelayEditorBehaviour, EachTickHandsEveryPeakToItsMeterOnceAndClearsIt)
+{
+    auto& engine = processor->engine;
+    struct Feed
+    {
+        std::atomic<float>& peak;
+        VUMeterCircle& meter;
+        float value;
+    };
+    const Feed feeds[] = { { engine.inputPeakL, editor->inputMeterL, 0.5f },
+                           { engine.inputPeakR, editor->inputMeterR, 0.25f },
+                           { engine.outputPeakL, editor->outputMeterL, 0.75f },
+                           { engine.outputPeakR, editor->outputMeterR, 0.125f } };
+
+    auto raiseAll = [&] { for (const auto& f : feeds) f.peak.store (f.value); };
+
+    raiseAll();
+    editor->timerCallback();
+    for (const auto& f : feeds)
+    {
+        EXPECT_FLOAT_EQ (f.meter.level, f.value) << "the meter rises at once to its own peak";
+        EXPECT_EQ (f.peak.load(), 0.0f) << "the tick takes the peak";
+    }
+
+    // Nothing raised since: the meters get 0 and fall by a fifth.
+    editor->timerCallback();
+    for (const auto& f : feeds)
+        EXPECT_FLOAT_EQ (f.meter.level, 0.8f * f.value);
+
+    // The same constant peak raised again is handed again.
+    raiseAll();
+    editor->timerCallback();
+    for (const auto& f : feeds)
+    {
+        EXPECT_FLOAT_EQ (f.meter.level, f.value);
+        EXPECT_EQ (f.peak.load(), 0.0f);
+    }
+}
+
+TEST_F (DelayEditorBehaviour, AudioPeaksReachTheInputMetersThroughTheTimer)
+{
+    processor->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    buffer.setSample (0, 100, -0.5f);
+    buffer.setSample (1, 30, 0.25f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    editor->timerCallback();
+    EXPECT_NEAR (editor->inputMeterL.level, 0.5f, 1.0e-6f);
+    EXPECT_NEAR (editor->inputMeterR.level, 0.25f, 1.0e-6f);
+    EXPECT_EQ (processor->engine.inputPeakL.load(), 0.0f);
+    EXPECT_EQ (processor->engine.inputPeakR.load(), 0.0f);
+}
+
+TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
+{
+    struct Case
+    {
+        float lfo;
+        int brightness;
+    };
+    const Case cases[] = { { 1.0f, 191 }, { -1.0f, 23 }, { -0.32f, 23 }, { -0.5f, 23 }, { -0.3f, 25 },
+                           { 0.0f, 63 },  { 0.5f, 127 }, { -2.0f, 23 },  { 3.0f, 255 } };
+    for (const auto& c : cases)
+    {
+        processor->engine.lfoValue.store (c.lfo);
+        editor->timerCallback();
+        EXPECT_EQ ((int) editor->lamp.brightness, c.brightness) << "lfo " << c.lfo;
+    }
+}
+
+//==============================================================================
+TEST_F (DelayEditorBehaviour, SyncOnAtOpenRebindsTheTimeKnobAtTheFirstTick)
+{
+    setParameter ("Sync", 1.0f);
+    open();
+    EXPECT_EQ (editor->timeKnob.getComponentID(), "Time") << "attached to Time until the first tick";
+
+    editor->timerCallback();
+    EXPECT_EQ (editor->timeKnob.getComponentID(), "SyncTIME");
+    EXPECT_EQ (editor->timeKnob.name, "SyncTime");
+    EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getMaximum(), 33.0);
+
+    // The knob now moves the division.
+    editor->timeKnob.slider.setValue (12.0, juce::sendNotificationSync);
+    EXPECT_EQ (parameter ("SyncTIME"), 12.0f);
+}
+
+TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollowsWithinATick)
+{
+    setParameter ("Sync", 0.0f);
+    setParameter ("Time", 380.0f); // 18.24 ticks at 120 BPM: nearest "1/8 ." (index 9)
+    open();
+    editor->timerCallback();
+    ASSERT_EQ (editor->timeKnob.getComponentID(), "Time");
+
+    auto& button = editor->syncToggle.button;
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (processor->syncEnabled.load());
+    EXPECT_EQ (parameter ("SyncTIME"), 9.0f);
+    editor->timerCallback();
+    EXPECT_EQ (editor->timeKnob.getComponentID(), "SyncTIME");
+    EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 9.0);
+
+    // "1/2 T", 32 ticks: 666.67 ms at 120 BPM, whole milliseconds on the Time control, once Sync goes off.
+    editor->timeKnob.slider.setValue (12.0, juce::sendNotificationSync);
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (processor->syncEnabled.load());
+    EXPECT_EQ (parameter ("Time"), 667.0f);
+    editor->timerCallback();
+    EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
+    EXPECT_EQ (editor->timeKnob.name, "Time");
+    EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 667.0);
+}
+
+TEST_F (DelayEditorBehaviour, DelayTypeBoxAndTapeModeFollowEachOther)
+{
+    const char* names[] = { "Tape Delay", "BBD 1024", "BBD 2048", "BBD 4096", "BBD 8192", "BBD 16384", "BBD 32768" };
+    auto& box = editor->delayTypeBox;
+    ASSERT_EQ (box.getNumItems(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (box.getItemId (i), i + 1);
+        EXPECT_EQ (box.getItemText (i), names[i]);
+    }
+
+    // Choosing in the box sets the parameter; "BBD 4096" is 3.
+    for (int id : { 4, 7, 1, 2 })
+    {
+        box.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (parameter ("TapeMode"), (float) (id - 1)) << box.getText();
+    }
+    // And the parameter moves the box.
+    setParameter ("TapeMode", 5.0f);
+    EXPECT_EQ (box.getText(), "BBD 16384");
+}
+
+TEST_F (DelayEditorBehaviour, VersionLabelNamesTheProductAndVersion)
+{
+    EXPECT_EQ (editor->versionLabel.getText(), "Nembra Delay 1.1.1");
+    EXPECT_EQ (editor->versionLabel.findColour (juce::Label::textColourId), juce::Colours::white);
+    EXPECT_EQ (editor->versionLabel.getJustificationType(), juce::Justification (juce::Justification::centred));
+    EXPECT_FLOAT_EQ (editor->versionLabel.getFont().getHeight(), 11.0f);
+}
+} // namespace
