@@ -1,6 +1,7 @@
 #include "framework/processor/ProductProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -76,11 +77,100 @@ bool isPlausibleStateText (const char* text, size_t length)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+// JUCE copies UTF-8 into its strings without checking it, and later copies of a malformed
+// string (an overlong zero, a cut sequence) write past their buffer. Every text from outside is
+// therefore checked here first: well-formed UTF-8 only, no overlong forms, no surrogates.
+bool isWellFormedUtf8 (const char* text, size_t length)
 {
-    if (! isPlausibleStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; codePoint = lead & 0x1Fu; }
+        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; codePoint = lead & 0x0Fu; }
+        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; codePoint = lead & 0x07u; }
+        else return false;
+
+        if (length - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        if ((extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000)
+            || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool isAcceptableStateText (const char* text, size_t length)
+{
+    return isWellFormedUtf8 (text, length) && isPlausibleStateText (text, length);
+}
+
+std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
         return {};
-    return juce::parseXML (text);
+
+    auto* text = static_cast<const char*> (data.getData());
+    auto length = data.getSize();
+    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0) // a byte-order mark
+    {
+        text += 3;
+        length -= 3;
+    }
+    if (! isAcceptableStateText (text, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+}
+
+// A string of the older stream: bytes up to a zero byte or the end. Well-formed UTF-8 is taken as
+// it is; anything else was written by something that knew no UTF-8, and reads byte by byte.
+juce::String readLegacyString (juce::InputStream& input)
+{
+    juce::MemoryOutputStream bytes;
+    for (;;)
+    {
+        const auto c = input.readByte(); // 0 at the end of the stream
+        if (c == 0)
+            break;
+        bytes.writeByte (c);
+    }
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto length = bytes.getDataSize();
+    if (isWellFormedUtf8 (text, length))
+        return juce::String::fromUTF8 (text, (int) length);
+
+    juce::String latin1;
+    latin1.preallocateBytes (length * 2);
+    for (size_t i = 0; i < length; ++i)
+        latin1 += (juce::juce_wchar) (juce::uint8) text[i];
+    return latin1;
+}
+
+// The XML text of a binary XML chunk, without the zero byte that ends it.
+size_t textLengthOfBinaryXml (const void* data, int sizeInBytes)
+{
+    const auto declaredLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = std::min (declaredLength, (size_t) sizeInBytes - 8);
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+    return end != nullptr ? (size_t) (end - text) : available;
 }
 
 juce::File commonDataFolderOverride;
@@ -304,7 +394,7 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (isTruncatedBinaryXml (data, sizeInBytes))
         return;
-    if (sizeInBytes > 8 && ! isPlausibleStateText (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8))
+    if (sizeInBytes > 8 && ! isAcceptableStateText (static_cast<const char*> (data) + 8, textLengthOfBinaryXml (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -353,7 +443,7 @@ juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
-    if (const auto xml = parseStateText (file.loadFileAsString()))
+    if (const auto xml = parseStateFile (file))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }
@@ -394,8 +484,8 @@ void ProductProcessor::readLegacyHeader (juce::InputStream& input)
         input.setPosition (start);
     }
 
-    input.readString();
-    legacyPresetName = "/" + input.readString();
+    readLegacyString (input);
+    legacyPresetName = "/" + readLegacyString (input);
     input.readInt();
 }
 

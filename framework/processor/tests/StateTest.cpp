@@ -382,6 +382,73 @@ TEST_F (StateTest, OlderStreamValuesThatAreNoNumberKeepTheCurrentValue)
     }
 }
 
+TEST_F (StateTest, OlderStreamNamesBecomeTextWhateverTheirBytes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "UTF-8", "W\xc3\xa4rme \xe2\x99\xaa", juce::String::fromUTF8 ("/W\xc3\xa4rme \xe2\x99\xaa") },
+        { "bytes of a code page", "W\xe4rme", juce::String::fromUTF8 ("/W\xc3\xa4rme") },
+        { "an overlong zero", "A\xc0\x80" "B", juce::String::fromUTF8 ("/A\xc3\x80\xc2\x80" "B") },
+        { "a cut sequence", "\xe2\x99", juce::String::fromUTF8 ("/\xc3\xa2\xc2\x99") },
+        { "a surrogate", "\xed\xa0\x80", juce::String::fromUTF8 ("/\xc3\xad\xc2\xa0\xc2\x80") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NembraDelayAudioProcessor processor;
+        restore (processor, LegacyStream { true, 1, "\xc0\xc0", c.name, fullDelayStream }.build());
+        EXPECT_EQ (processor.legacyPresetName, c.expected);
+        EXPECT_EQ (processor.currentPresetPath.getFullPathName(), c.expected);
+        expectValues (processor, fullDelayValues);
+    }
+}
+
+TEST_F (StateTest, OlderStreamThatOverflowedAStringCopyIsRead)
+{
+    // Found by the state fuzzer: a name of bytes 0xc0 made JUCE copy past a string's buffer.
+    const juce::uint8 afterMagic[] = {
+        0x07, 0x00, 0x00, 0x00, 0x46, 0x61, 0x00, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0,
+        0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0,
+        0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc8, 0x42, 0x00, 0x00, 0xf0,
+        0x51, 0x00, 0x00, 0x20, 0x42, 0x00, 0x00, 0x8c, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x42, 0x00,
+        0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0xbf, 0xbf,
+    };
+    juce::MemoryBlock chunk ("Vqlr", 4);
+    chunk.append (afterMagic, sizeof (afterMagic));
+
+    NembraDelayAudioProcessor processor;
+    restore (processor, chunk);
+    EXPECT_EQ (processor.legacyVersion, 7);
+    EXPECT_EQ (processor.legacyPresetName.length(), 42) << "/, 39 bytes 0xc0, 0xc8 and B, one character each";
+    expectAllFinite (processor);
+}
+
+TEST_F (StateTest, ChunkTextThatIsNoWellFormedUtf8ChangesNothing)
+{
+    const char* const texts[] = {
+        "<DelayParams presetName=\"/A\xc0\x80\"><PARAM id=\"Mix\" value=\"5\"/></DelayParams>",
+        "<DelayParams presetName=\"/W\xe4rme\"><PARAM id=\"Mix\" value=\"5\"/></DelayParams>",
+        "<DelayParams presetName=\"/\xed\xa0\x80\"><PARAM id=\"Mix\" value=\"5\"/></DelayParams>",
+    };
+    for (const auto* text : texts)
+    {
+        NembraDelayAudioProcessor processor;
+        moveAwayFromDefaults (processor);
+        const auto before = snapshot (processor);
+        juce::MemoryBlock chunk ("VC2!", 4);
+        const auto length = (juce::uint32) std::strlen (text);
+        chunk.append (&length, 4);
+        chunk.append (text, length + 1);
+        restore (processor, chunk);
+        EXPECT_EQ (snapshot (processor), before) << text;
+    }
+}
+
 //==============================================================================
 TEST_F (StateTest, OlderPresetFileTakesThePathTheCallerSetAsItsName)
 {
@@ -427,7 +494,7 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
     struct Case
     {
         const char* what;
-        juce::String text;
+        std::string bytes;
         const char* expectedType; // nullptr: no tree
     };
     const Case cases[] = {
@@ -436,13 +503,15 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
         { "with declaration and comment", "<?xml version=\"1.0\"?><!-- c --><DelayParams/>", "DelayParams" },
         { "malformed", "<DelayParams><PARAM", nullptr },
         { "not XML", "Vqlr", nullptr },
-        { "elements nested 200000 deep", deeplyNested ("DelayParams", 200000), nullptr },
+        { "with a byte-order mark", "\xef\xbb\xbf<DelayParams/>", "DelayParams" },
+        { "not UTF-8", "<DelayParams presetName=\"\xc0\x80\"/>", nullptr },
+        { "elements nested 200000 deep", deeplyNested ("DelayParams", 200000).toStdString(), nullptr },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto file = folder.getChildFile ("tree.xml");
-        file.replaceWithText (c.text);
+        file.replaceWithData (c.bytes.data(), c.bytes.size());
         const auto tree = ProductProcessor::loadStateTreeFromFile (file);
         EXPECT_EQ (tree.isValid(), c.expectedType != nullptr);
         if (c.expectedType != nullptr)
