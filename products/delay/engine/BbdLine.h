@@ -8,6 +8,7 @@
 //   clear ()                       empties the chain; clock and filters stay
 //   tick (x) -> float              silent until the chain has filled once
 //   readBuckets (), writeBuckets (f)  tick () in halves, for running several lines side by side
+//   takeWrite (), fillWrite (w, f)    writeBuckets () in halves, for running a line a run of samples at a time
 
 #include <algorithm>
 #include <cmath>
@@ -153,21 +154,26 @@ struct BbdLine
         return nembra::dsp::hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
     }
 
-    void writeBuckets (float f) noexcept
+    void writeBuckets (float f) noexcept { fillWrite (takeWrite(), f); }
+
+    // writeBuckets in two halves, for an engine that runs a line a run of samples at a time: takeWrite
+    // right after readBuckets moves the chain on by this sample's ticks (what the next readBuckets
+    // needs), fillWrite later writes their values. Between the two, the chain may move on by at most
+    // activeStages ticks in all, so that no read meets a bucket whose value is still to come.
+    struct PendingWrite
     {
-        inHistory[3] = inHistory[2];
-        inHistory[2] = inHistory[1];
-        inHistory[1] = inHistory[0];
-        inHistory[0] = f;
-        const int32_t ticks = pendingTicks;
-        if (ticks <= 0)
-            return;
-        // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
-        const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
-        for (int32_t done = 0; done < ticks;)
+        float start;
+        int32_t ticks;
+        int32_t index;
+        float samplesPerClock;
+    };
+
+    PendingWrite takeWrite() noexcept
+    {
+        const PendingWrite w { pendingStart, pendingTicks, bucketIndex, samplesPerClock };
+        for (int32_t done = 0; done < w.ticks;)
         {
-            const int32_t run = std::min (ticks - done, activeStages - bucketIndex);
-            writeTicks (buckets.get() + bucketIndex, run, pendingStart, done, input, samplesPerClock);
+            const int32_t run = std::min (w.ticks - done, activeStages - bucketIndex);
             done += run;
             bucketIndex += run;
             if (bucketIndex == activeStages)
@@ -175,6 +181,29 @@ struct BbdLine
                 bucketIndex = 0;
                 empty = false;
             }
+        }
+        return w;
+    }
+
+    void fillWrite (const PendingWrite& w, float f) noexcept
+    {
+        inHistory[3] = inHistory[2];
+        inHistory[2] = inHistory[1];
+        inHistory[1] = inHistory[0];
+        inHistory[0] = f;
+        if (w.ticks <= 0)
+            return;
+        // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
+        const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
+        int32_t index = w.index;
+        for (int32_t done = 0; done < w.ticks;)
+        {
+            const int32_t run = std::min (w.ticks - done, activeStages - index);
+            writeTicks (buckets.get() + index, run, w.start, done, input, w.samplesPerClock);
+            done += run;
+            index += run;
+            if (index == activeStages)
+                index = 0;
         }
     }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/dsp/StereoPair.h"
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -23,6 +25,77 @@ inline float saturate (float y) noexcept
 {
     return (y * y + 27.0f) / (y * y * 9.0f + 27.0f) * y;
 }
+
+using P = nembra::dsp::StereoPair;
+
+// Samples per run of the bucket-brigade path.
+constexpr int kBbdRun = 32;
+
+// The coefficients of the four running sections of one bank of each line, as pairs.
+struct BankCoefficients
+{
+    P g[4], sqrtG[4], invSqrtG[4], gPlusTwoR[4], d[4];
+
+    static BankCoefficients of (const ButterworthBank& l, const ButterworthBank& r) noexcept
+    {
+        BankCoefficients c;
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            const SvfStage& a = l.sections[i];
+            const SvfStage& b = r.sections[i];
+            c.g[i] = P::of (a.g, b.g);
+            c.sqrtG[i] = P::of (a.sqrtG, b.sqrtG);
+            c.invSqrtG[i] = P::of (a.invSqrtG, b.invSqrtG);
+            c.gPlusTwoR[i] = P::of (a.gPlusTwoR, b.gPlusTwoR);
+            c.d[i] = P::of (a.d, b.d);
+        }
+        return c;
+    }
+};
+
+// The states of one bank of each line, as pairs.
+struct BankStates
+{
+    P s1[4], s2[4];
+
+    static BankStates of (const ButterworthBank& l, const ButterworthBank& r) noexcept
+    {
+        BankStates s;
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            s.s1[i] = P::of (l.sections[i].s1, r.sections[i].s1);
+            s.s2[i] = P::of (l.sections[i].s2, r.sections[i].s2);
+        }
+        return s;
+    }
+
+    void store (ButterworthBank& l, ButterworthBank& r) const noexcept
+    {
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            l.sections[i].s1 = s1[i].left();
+            r.sections[i].s1 = s1[i].right();
+            l.sections[i].s2 = s2[i].left();
+            r.sections[i].s2 = s2[i].right();
+        }
+    }
+
+    // ButterworthBank::process: SvfStage::tick's low-pass through sections 1..4, in their order.
+    P process (P x, const BankCoefficients& c, P guard) noexcept
+    {
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            const P v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g[i];
+            const P bp = (s1[i] + v) * c.sqrtG[i] * c.invSqrtG[i];
+            s1[i] = bp + v + guard;
+            const P gb = c.g[i] * bp;
+            const P lp = (s2[i] + gb) * c.sqrtG[i] * c.invSqrtG[i];
+            s2[i] = lp + gb + guard;
+            x = lp;
+        }
+        return x;
+    }
+};
 } // namespace
 
 DelayEngine::DelayEngine() : pendingToneNote (kNoToneRequest)
@@ -166,16 +239,15 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
     if (numSamples > 0)
     {
         if (tapeMode)
-            processSamples<true> (channels, numChannels, numSamples, seconds);
+            processTapeSamples (channels, numChannels, numSamples, seconds);
         else
-            processSamples<false> (channels, numChannels, numSamples, seconds);
+            processBbdSamples (channels, numChannels, numSamples, seconds);
     }
 
     lfoValue.exchange (std::abs (lfoPhase) - 1.0f, relaxed);
 }
 
-template <bool tape>
-void DelayEngine::processSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept
+void DelayEngine::processTapeSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept
 {
     float* const left = channels[0];
     const float* const rightIn = (numChannels > 1 && numInputChannels.load (relaxed) > 1) ? channels[1] : left;
@@ -201,7 +273,6 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
     // Stays 0 while every line input is finite; x * 0 is NaN for inf and NaN.
     float nonFiniteProbe = 0.0f;
 
-    ButterworthBank* const threeBanks[3] = { &bbdL.inputFilter, &bbdL.outputFilter, &bbdR.outputFilter };
     const float tapeRateL = lineL.sampleRate;
     const float tapeRateR = lineR.sampleRate;
 
@@ -226,51 +297,23 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
         const float fb = sFeedback.step (targetFeedback);
         float xL, xR, outL, outR;
 
-        if constexpr (tape)
-        {
-            const float gLL = sLL.step (targetLL);
-            const float gLR = sLR.step (targetLR);
-            xL = gLL * inL + gLR * inR + fb * fbR;
-            const float tL = std::min (std::max (timeL, kMinTapeSeconds), tapeL.maxSeconds);
-            lineL.setDelay (tapeL.advance (tL) * tapeRateL);
-            const float yL = lineL.tick (xL);
-            fbL = toneL.twoR * toneL.tick (saturate (yL)).bandpass;
-            outL = fbL * wet + inL * dry;
+        const float gLL = sLL.step (targetLL);
+        const float gLR = sLR.step (targetLR);
+        xL = gLL * inL + gLR * inR + fb * fbR;
+        const float tL = std::min (std::max (timeL, kMinTapeSeconds), tapeL.maxSeconds);
+        lineL.setDelay (tapeL.advance (tL) * tapeRateL);
+        const float yL = lineL.tick (xL);
+        fbL = toneL.twoR * toneL.tick (saturate (yL)).bandpass;
+        outL = fbL * wet + inL * dry;
 
-            const float gRL = sRL.step (targetRL);
-            const float gRR = sRR.step (targetRR);
-            xR = gRL * inL + gRR * inR + fb * fbL;
-            const float tR = std::min (std::max (timeR, kMinTapeSeconds), tapeR.maxSeconds);
-            lineR.setDelay (tapeR.advance (tR) * tapeRateR);
-            const float yR = lineR.tick (xR);
-            fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
-            outR = fbR * wet + inR * dry;
-        }
-        else
-        {
-            // BbdLine::tick of both lines taken apart so that three of the four filter banks run side
-            // by side; every line, bank and filter still sees its own operations in its own order.
-            bbdL.setDelay (std::max (timeL, BbdLine::kMinSeconds));
-            bbdR.setDelay (std::max (timeR, BbdLine::kMinSeconds));
-            const float bucketL = bbdL.readBuckets();
-            const float bucketR = bbdR.readBuckets();
-
-            const float gLL = sLL.step (targetLL);
-            const float gLR = sLR.step (targetLR);
-            xL = gLL * inL + gLR * inR + fb * fbR;
-            float v[3] = { xL, bucketL, bucketR };
-            processSideBySide (threeBanks, v);
-            bbdL.writeBuckets (v[0]);
-            fbL = toneL.twoR * toneL.tick (saturate (v[1])).bandpass;
-            outL = fbL * wet + inL * dry;
-
-            const float gRL = sRL.step (targetRL);
-            const float gRR = sRR.step (targetRR);
-            xR = gRL * inL + gRR * inR + fb * fbL;
-            bbdR.writeBuckets (bbdR.inputFilter.process (xR));
-            fbR = toneR.twoR * toneR.tick (saturate (v[2])).bandpass;
-            outR = fbR * wet + inR * dry;
-        }
+        const float gRL = sRL.step (targetRL);
+        const float gRR = sRR.step (targetRR);
+        xR = gRL * inL + gRR * inR + fb * fbL;
+        const float tR = std::min (std::max (timeR, kMinTapeSeconds), tapeR.maxSeconds);
+        lineR.setDelay (tapeR.advance (tR) * tapeRateR);
+        const float yR = lineR.tick (xR);
+        fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
+        outR = fbR * wet + inR * dry;
 
         nonFiniteProbe += xL * 0.0f;
         nonFiniteProbe += xR * 0.0f;
@@ -308,6 +351,205 @@ void DelayEngine::processSamples (float* const* channels, int numChannels, int n
 
     // A NaN or inf that reached a line or a filter would circulate for ever: start again from
     // silence, so the output is finite from the next block on.
+    if (nonFiniteProbe != 0.0f || ! statesAreFinite())
+        applyReset();
+}
+
+// The bucket-brigade path a run of samples at a time, each sample's steps in their order: the controls,
+// clocks and bucket reads; the output banks, saturation and tone filters; the input banks; the bucket
+// writes. No step feeds an earlier one within a run: a line's input bank takes the other line's
+// feedback of the same or the previous sample, which the output pass has made, and a run ends before
+// either chain has moved on by its whole length, so no read meets a bucket written in the same run.
+// Both lines go through the banks and the tone filters together as stereo pairs.
+void DelayEngine::processBbdSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept
+{
+    float* const left = channels[0];
+    const float* const rightIn = (numChannels > 1 && numInputChannels.load (relaxed) > 1) ? channels[1] : left;
+    float* const rightOut = numChannels == 2 ? channels[1] : nullptr;
+
+    const float targetTime = seconds;
+    const float depth = spinDepth.load (relaxed);
+    const float lfoStep = lfoIncrement.load (relaxed);
+    const float targetMix = mix.load (relaxed);
+    const float targetFeedback = feedback.load (relaxed);
+    const float targetLL = gainLL.load (relaxed);
+    const float targetLR = gainLR.load (relaxed);
+    const float targetRL = gainRL.load (relaxed);
+    const float targetRR = gainRR.load (relaxed);
+
+    OnePoleSmoother sLL = smootherLL, sLR = smootherLR, sRL = smootherRL, sRR = smootherRR;
+    OnePoleSmoother sMix = smootherMix, sFeedback = smootherFeedback;
+    float phase = lfoPhase;
+    float dry = dryGain, wet = wetGain;
+    float inPeakL = 0.0f, inPeakR = 0.0f;
+    P outPeak = P::both (0.0f);
+    float nonFiniteProbe = 0.0f;
+
+    // One run's values handed from pass to pass.
+    struct Run
+    {
+        float inL[kBbdRun], inR[kBbdRun], dry[kBbdRun], wet[kBbdRun], fb[kBbdRun];
+        float gLL[kBbdRun], gLR[kBbdRun], gRL[kBbdRun], gRR[kBbdRun];
+        float bucketL[kBbdRun], bucketR[kBbdRun], fbL[kBbdRun], fbR[kBbdRun], fL[kBbdRun], fR[kBbdRun];
+        BbdLine::PendingWrite writeL[kBbdRun], writeR[kBbdRun];
+        int set[kBbdRun];
+        BankCoefficients inputCoefficients[kBbdRun], outputCoefficients[kBbdRun];
+    } bbd;
+
+    const P guard = P::both (nembra::dsp::kDenormalGuard);
+    BankStates inputBanks = BankStates::of (bbdL.inputFilter, bbdR.inputFilter);
+    BankStates outputBanks = BankStates::of (bbdL.outputFilter, bbdR.outputFilter);
+    P toneS1 = P::of (toneL.s1, toneR.s1), toneS2 = P::of (toneL.s2, toneR.s2);
+    const P toneGPlusTwoR = P::of (toneL.gPlusTwoR, toneR.gPlusTwoR), toneD = P::of (toneL.d, toneR.d);
+    const P toneG = P::of (toneL.g, toneR.g), toneSqrtG = P::of (toneL.sqrtG, toneR.sqrtG);
+    const P toneInvSqrtG = P::of (toneL.invSqrtG, toneR.invSqrtG), toneTwoR = P::of (toneL.twoR, toneR.twoR);
+    float fbL = feedbackL, fbR = feedbackR;
+
+    // A run must not let a chain go round: half a chain per run at most, plus one sample's ticks, which
+    // the 5 ms floor keeps below half a chain at any audio rate from 1 kHz up.
+    const int maxRun = bbdL.sampleRate >= 1000.0f && bbdR.sampleRate >= 1000.0f ? kBbdRun : 1;
+    const int32_t halfL = bbdL.activeStages / 2, halfR = bbdR.activeStages / 2;
+
+    for (int start = 0; start < numSamples;)
+    {
+        int n = 0;
+        int sets = 0;
+        float cutL = 0.0f, cutR = 0.0f;
+        int32_t ticksL = 0, ticksR = 0;
+        const int limit = std::min (maxRun, numSamples - start);
+        while (n < limit)
+        {
+            phase += lfoStep;
+            if (phase > 2.0f)
+                phase -= 4.0f;
+            const float tri = std::abs (phase) - 1.0f;
+            const float mod = tri * depth;
+            const float timeL = targetTime + mod;
+            const float timeR = targetTime - mod;
+
+            const float inL = left[start + n];
+            const float inR = rightIn[start + n];
+            inPeakL = std::max (inPeakL, std::abs (inL));
+            inPeakR = std::max (inPeakR, std::abs (inR));
+            bbd.inL[n] = inL;
+            bbd.inR[n] = inR;
+
+            const float m = sMix.step (targetMix);
+            dry = (1.0f + m) * (1.0f - m);
+            wet = m * (2.0f - m);
+            bbd.dry[n] = dry;
+            bbd.wet[n] = wet;
+            bbd.fb[n] = sFeedback.step (targetFeedback);
+            bbd.gLL[n] = sLL.step (targetLL);
+            bbd.gLR[n] = sLR.step (targetLR);
+            bbd.gRL[n] = sRL.step (targetRL);
+            bbd.gRR[n] = sRR.step (targetRR);
+
+            bbdL.setDelay (std::max (timeL, BbdLine::kMinSeconds));
+            bbdR.setDelay (std::max (timeR, BbdLine::kMinSeconds));
+            // The banks' coefficients as this sample's ticks see them (they change only with the cutoff).
+            if (sets == 0 || ! (bbdL.tunedCutoff == cutL) || ! (bbdR.tunedCutoff == cutR))
+            {
+                cutL = bbdL.tunedCutoff;
+                cutR = bbdR.tunedCutoff;
+                bbd.inputCoefficients[sets] = BankCoefficients::of (bbdL.inputFilter, bbdR.inputFilter);
+                bbd.outputCoefficients[sets] = BankCoefficients::of (bbdL.outputFilter, bbdR.outputFilter);
+                ++sets;
+            }
+            bbd.set[n] = sets - 1;
+
+            bbd.bucketL[n] = bbdL.readBuckets();
+            bbd.bucketR[n] = bbdR.readBuckets();
+            bbd.writeL[n] = bbdL.takeWrite();
+            bbd.writeR[n] = bbdR.takeWrite();
+            ticksL += bbd.writeL[n].ticks;
+            ticksR += bbd.writeR[n].ticks;
+            ++n;
+            if (ticksL >= halfL || ticksR >= halfR)
+                break;
+        }
+
+        // The output side of sample j next to the input side of sample j - 1, which takes the
+        // feedback the output side made one step before: two independent chains for the processor to
+        // overlap.
+        for (int j = 0; j <= n; ++j)
+        {
+            if (j < n)
+            {
+                const P y = outputBanks.process (P::of (bbd.bucketL[j], bbd.bucketR[j]), bbd.outputCoefficients[bbd.set[j]], guard);
+                const P sat = (y * y + P::both (27.0f)) / (y * y * P::both (9.0f) + P::both (27.0f)) * y;
+                // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
+                const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
+                const P bp = (toneS1 + v) * toneSqrtG * toneInvSqrtG;
+                toneS1 = bp + v + guard;
+                const P gb = toneG * bp;
+                const P lp = (toneS2 + gb) * toneSqrtG * toneInvSqrtG;
+                toneS2 = lp + gb + guard;
+                const P fb = toneTwoR * bp;
+                bbd.fbL[j] = fb.left();
+                bbd.fbR[j] = fb.right();
+
+                const P out = fb * P::both (bbd.wet[j]) + P::of (bbd.inL[j], bbd.inR[j]) * P::both (bbd.dry[j]);
+                outPeak = max (outPeak, abs (out));
+                if (rightOut != nullptr)
+                {
+                    left[start + j] = out.left();
+                    rightOut[start + j] = out.right();
+                }
+                else
+                {
+                    left[start + j] = (out.right() + out.left()) * 0.5f;
+                }
+            }
+            if (j > 0)
+            {
+                const int k = j - 1;
+                const float inL = bbd.inL[k], inR = bbd.inR[k], fb = bbd.fb[k];
+                const float xL = bbd.gLL[k] * inL + bbd.gLR[k] * inR + fb * fbR;
+                fbL = bbd.fbL[k];
+                const float xR = bbd.gRL[k] * inL + bbd.gRR[k] * inR + fb * fbL;
+                fbR = bbd.fbR[k];
+                nonFiniteProbe += xL * 0.0f;
+                nonFiniteProbe += xR * 0.0f;
+                const P f = inputBanks.process (P::of (xL, xR), bbd.inputCoefficients[bbd.set[k]], guard);
+                bbd.fL[k] = f.left();
+                bbd.fR[k] = f.right();
+            }
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            bbdL.fillWrite (bbd.writeL[j], bbd.fL[j]);
+            bbdR.fillWrite (bbd.writeR[j], bbd.fR[j]);
+        }
+
+        start += n;
+    }
+
+    inputBanks.store (bbdL.inputFilter, bbdR.inputFilter);
+    outputBanks.store (bbdL.outputFilter, bbdR.outputFilter);
+    toneL.s1 = toneS1.left();
+    toneR.s1 = toneS1.right();
+    toneL.s2 = toneS2.left();
+    toneR.s2 = toneS2.right();
+
+    smootherLL = sLL;
+    smootherLR = sLR;
+    smootherRL = sRL;
+    smootherRR = sRR;
+    smootherMix = sMix;
+    smootherFeedback = sFeedback;
+    lfoPhase = phase;
+    feedbackL = fbL;
+    feedbackR = fbR;
+    dryGain = dry;
+    wetGain = wet;
+
+    raisePeak (inputPeakL, inPeakL);
+    raisePeak (inputPeakR, inPeakR);
+    raisePeak (outputPeakL, outPeak.left());
+    raisePeak (outputPeakR, outPeak.right());
+
     if (nonFiniteProbe != 0.0f || ! statesAreFinite())
         applyReset();
 }

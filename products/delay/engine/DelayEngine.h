@@ -113,6 +113,6 @@ private:
     void applyReset() noexcept;
     bool statesAreFinite() const noexcept;
 
-    template <bool tape>
-    void processSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept;
+    void processTapeSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept;
+    void processBbdSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept;
 };
