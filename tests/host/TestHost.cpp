@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,28 @@ HostedEditor::HostedEditor (std::unique_ptr<juce::AudioProcessorEditor> editor) 
     view->setTopLeftPosition (0, 0);
     view->setOpaque (true);
     view->addToDesktop (0);
+
+    // Tests run in parallel on one display, every window at the same place. Redirected, the
+    // window and its children (the plug-in's view) draw into a pixmap of their own, which a grab
+    // reads whatever lies on top of it on the screen. The redirection lasts as long as this
+    // connection.
+    if (auto* peer = view->getPeer())
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            int eventBase = 0, errorBase = 0;
+            if (XCompositeQueryExtension (display, &eventBase, &errorBase))
+            {
+                XCompositeRedirectWindow (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
+                                          CompositeRedirectAutomatic);
+                XSync (display, False);
+                offscreenDisplay = display;
+            }
+            else
+            {
+                XCloseDisplay (display);
+            }
+        }
+
     view->setVisible (true);
     pump (300);
     // The plug-in's own JUCE may have put Xlib's default handler back while it set up its view.
@@ -354,6 +377,8 @@ HostedEditor::~HostedEditor()
     view->setVisible (false);
     view->removeFromDesktop();
     view.reset();
+    if (offscreenDisplay != nullptr)
+        XCloseDisplay (static_cast<Display*> (offscreenDisplay));
     pumpMessages (50);
     installQuietXErrorHandler();
 }

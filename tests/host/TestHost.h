@@ -49,7 +49,8 @@
 //                                       its plug-in)
 //   editor->pump (ms)                   runs the message loop (the plug-in's view paints)
 //   editor->grab()                      the window's pixels from the X server (the plug-in's own X
-//                                       child window included); createComponentSnapshot cannot see it
+//                                       child window included), also while other windows cover it;
+//                                       createComponentSnapshot cannot see it
 //   TestHost::renderComponent (c)       an in-process component painted into an image
 //   TestHost::writeArtefact (image, n)  PNG into NEMBRA_ARTEFACTS_DIR (returns the file)
 namespace TestHost
@@ -160,6 +161,8 @@ public:
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> view;
+    // Our own X connection that keeps the window drawn off-screen (see the constructor).
+    void* offscreenDisplay = nullptr;
 };
 
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
