@@ -10,6 +10,9 @@ struct DelayEditorTest : ::testing::Test
     juce::ScopedJuceInitialiser_GUI gui;
     std::unique_ptr<NembraDelayAudioProcessor> processor = std::make_unique<NembraDelayAudioProcessor>();
 
+    // Each test starts as a first open, also when the executable runs them all in one HOME.
+    DelayEditorTest() { processor->appProperties.getUserSettings()->setValue ("Scale", 0.0); }
+
     std::unique_ptr<NembraDelayAudioProcessorEditor> openEditor()
     {
         return std::unique_ptr<NembraDelayAudioProcessorEditor> (
