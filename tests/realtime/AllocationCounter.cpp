@@ -39,6 +39,14 @@ constexpr int maxLockSites = 256;
 thread_local const void* lockSites[maxLockSites] {};
 thread_local int lockSiteCount = 0;
 
+// Constant-initialised as well: a thread's observer of its counted allocations.
+struct ThreadObserver
+{
+    AllocationCounter::Observer observer;
+    void* context;
+};
+thread_local ThreadObserver threadObserver {};
+
 constexpr int maxStacks = 8;
 constexpr int maxFrames = 32;
 void* stacks[maxStacks][maxFrames];
@@ -58,6 +66,15 @@ void noteAllocation() noexcept
     {
         counts.insideHook = true;
         stackDepths[slot] = backtrace (stacks[slot], maxFrames);
+        counts.insideHook = false;
+    }
+
+    if (const auto observed = threadObserver; observed.observer != nullptr)
+    {
+        void* frames[maxFrames];
+        counts.insideHook = true;
+        const int depth = backtrace (frames, maxFrames);
+        observed.observer (observed.context, frames, depth);
         counts.insideHook = false;
     }
 }
@@ -209,6 +226,8 @@ std::vector<const void*> Scope::lockSites() const
     threadCounts.counting = wasCounting;
     return sites;
 }
+
+void observeOnThisThread (Observer observer, void* context) { threadObserver = { observer, context }; }
 
 void printFirstAllocationStacks()
 {

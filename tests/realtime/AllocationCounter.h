@@ -39,4 +39,10 @@ private:
 // Writes the call stacks of the first allocations counted since the process started to stderr
 // (unsymbolised frames for hidden symbols: addresses within their library).
 void printFirstAllocationStacks();
+
+// Hands every allocation counted on the calling thread to an observer, with its call stack
+// (innermost frame first), from inside the hook: the observer must not allocate, lock or block.
+// One observer per thread; nullptr stops observing.
+using Observer = void (*) (void* context, void* const* frames, int depth);
+void observeOnThisThread (Observer observer, void* context);
 } // namespace AllocationCounter
