@@ -6,7 +6,7 @@
 // left and right and lanes 2 and 3 repeat them, so the spare lanes never hold a value the real ones
 // do not (no stray denormals or NaNs).
 //   StereoPair::of (l, r), StereoPair::both (x), left (), right ()
-//   + - * /, min, max, abs, floorToInt (pair of int32, as nembra::dsp::floorToInt per channel),
+//   + - * /, min, max, abs, sqrt, floorToInt (pair of int32, as nembra::dsp::floorToInt per channel),
 //   floor () (the same whole numbers as floats, (float) floorToInt per channel)
 
 #include <cmath>
@@ -45,6 +45,7 @@ struct StereoPair
     friend StereoPair min (StereoPair a, StereoPair b) noexcept { return { _mm_min_ps (b.v, a.v) }; }
     friend StereoPair max (StereoPair a, StereoPair b) noexcept { return { _mm_max_ps (b.v, a.v) }; }
     friend StereoPair abs (StereoPair a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+    friend StereoPair sqrt (StereoPair a) noexcept { return { _mm_sqrt_ps (a.v) }; }
 
     IntPair floorToInt() const noexcept
     {
@@ -81,6 +82,7 @@ struct StereoPair
     friend StereoPair min (StereoPair a, StereoPair b) noexcept { return { b.l < a.l ? b.l : a.l, b.r < a.r ? b.r : a.r }; }
     friend StereoPair max (StereoPair a, StereoPair b) noexcept { return { a.l < b.l ? b.l : a.l, a.r < b.r ? b.r : a.r }; }
     friend StereoPair abs (StereoPair a) noexcept { return { std::fabs (a.l), std::fabs (a.r) }; }
+    friend StereoPair sqrt (StereoPair a) noexcept { return { std::sqrt (a.l), std::sqrt (a.r) }; }
 
     IntPair floorToInt() const noexcept { return { nembra::dsp::floorToInt (l), nembra::dsp::floorToInt (r) }; }
     StereoPair floor() const noexcept { return { (float) nembra::dsp::floorToInt (l), (float) nembra::dsp::floorToInt (r) }; }

@@ -61,6 +61,7 @@ TEST (StereoPair, EveryOperationIsTheScalarOperationPerSide)
             { "min", min (p, q), std::min (a, b), std::min (c, d) },
             { "max", max (p, q), std::max (a, b), std::max (c, d) },
             { "abs", abs (p), std::fabs (a), std::fabs (c) },
+            { "sqrt", sqrt (p), std::sqrt (a), std::sqrt (c) },
             { "both", StereoPair::both (a), a, a },
         };
         for (const Case& k : cases)

@@ -4,6 +4,7 @@
 // between an 8th-order anti-alias low-pass and a reconstruction low-pass at 0.4204 * clock.
 //   prepare (sampleRate, stages)   allocates the buckets (not real-time)
 //   setDelay (seconds)             clock and both filters retuned; at least 0.005 s
+//   setClock (seconds), tuneBanks ()  setDelay () in halves
 //   setStages (stages)             use fewer buckets (at most those allocated); empties the chain
 //   clear ()                       empties the chain; clock and filters stay
 //   tick (x) -> float              silent until the chain has filled once
@@ -72,9 +73,18 @@ struct BbdLine
 
     void setDelay (float seconds) noexcept
     {
+        if (setClock (seconds))
+            tuneBanks();
+    }
+
+    // setDelay in halves, for an engine that tunes the banks' coefficients itself while it runs a
+    // block: setClock sets the clock and tunedCutoff and says whether the banks are due for a retune
+    // (their coefficients are then tuneTwins (tunedCutoff) of them); tuneBanks does it.
+    bool setClock (float seconds) noexcept
+    {
         const float s = std::max (seconds, kMinSeconds);
         if (s == tunedSeconds)
-            return;
+            return false;
         tunedSeconds = s;
         clockHz = (float) activeStages / s;
         clockPerSample = clockHz * invSampleRate;
@@ -85,9 +95,12 @@ struct BbdLine
         if (cutoff != tunedCutoff)
         {
             tunedCutoff = cutoff;
-            ButterworthBank::tuneTwins (inputFilter, outputFilter, cutoff);
+            return true;
         }
+        return false;
     }
+
+    void tuneBanks() noexcept { ButterworthBank::tuneTwins (inputFilter, outputFilter, tunedCutoff); }
 
     void setStages (int32_t stages) noexcept
     {

@@ -31,7 +31,8 @@ using P = nembra::dsp::StereoPair;
 // Samples per run of the bucket-brigade path.
 constexpr int kBbdRun = 32;
 
-// The coefficients of the four running sections of one bank of each line, as pairs.
+// The coefficients of the four running sections of a line's banks (the two banks of a line are
+// always tuned together, so they hold the same ones), both lines as pairs.
 struct BankCoefficients
 {
     P g[4], sqrtG[4], invSqrtG[4], gPlusTwoR[4], d[4];
@@ -50,6 +51,25 @@ struct BankCoefficients
             c.d[i] = P::of (a.d, b.d);
         }
         return c;
+    }
+
+    // ButterworthBank::tuneTwins (cutoff) of each line, sections 1-4, in its order.
+    static BankCoefficients tuned (P cutoff, P nyquist, P piOverFs, const P (&twoR)[4]) noexcept
+    {
+        const P c = min (cutoff, nyquist);
+        const P g = min (max (c * piOverFs, P::both (0.0f)), P::both (nembra::dsp::kMaxIntegratorGain));
+        const P sqrtG = sqrt (g);
+        const P invSqrtG = P::both (1.0f) / sqrtG;
+        BankCoefficients t;
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            t.g[i] = g;
+            t.sqrtG[i] = sqrtG;
+            t.invSqrtG[i] = invSqrtG;
+            t.gPlusTwoR[i] = twoR[i] + g;
+            t.d[i] = P::both (1.0f) / (t.gPlusTwoR[i] * g + P::both (1.0f));
+        }
+        return t;
     }
 };
 
@@ -393,8 +413,18 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         float bucketL[kBbdRun], bucketR[kBbdRun], fbL[kBbdRun], fbR[kBbdRun], fL[kBbdRun], fR[kBbdRun];
         BbdLine::PendingWrite writeL[kBbdRun], writeR[kBbdRun];
         int set[kBbdRun];
-        BankCoefficients inputCoefficients[kBbdRun], outputCoefficients[kBbdRun];
+        BankCoefficients coefficients[kBbdRun];
     } bbd;
+
+    // The banks' coefficients are worked out here as the clocks move (for both lines at once) and
+    // written to the banks once, at the end of the block.
+    BankCoefficients current = BankCoefficients::of (bbdL.inputFilter, bbdR.inputFilter);
+    const P nyquist = P::of (bbdL.inputFilter.nyquist, bbdR.inputFilter.nyquist);
+    const P piOverFs = P::of (bbdL.inputFilter.sections[0].piOverFs, bbdR.inputFilter.sections[0].piOverFs);
+    P twoR[4];
+    for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        twoR[i] = P::of (2.0f * (1.0f - bbdL.inputFilter.sections[i].k), 2.0f * (1.0f - bbdR.inputFilter.sections[i].k));
+    bool retunedL = false, retunedR = false;
 
     const P guard = P::both (nembra::dsp::kDenormalGuard);
     BankStates inputBanks = BankStates::of (bbdL.inputFilter, bbdR.inputFilter);
@@ -414,7 +444,6 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
     {
         int n = 0;
         int sets = 0;
-        float cutL = 0.0f, cutR = 0.0f;
         int32_t ticksL = 0, ticksR = 0;
         const int limit = std::min (maxRun, numSamples - start);
         while (n < limit)
@@ -445,17 +474,16 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
             bbd.gRL[n] = sRL.step (targetRL);
             bbd.gRR[n] = sRR.step (targetRR);
 
-            bbdL.setDelay (std::max (timeL, BbdLine::kMinSeconds));
-            bbdR.setDelay (std::max (timeR, BbdLine::kMinSeconds));
-            // The banks' coefficients as this sample's ticks see them (they change only with the cutoff).
-            if (sets == 0 || ! (bbdL.tunedCutoff == cutL) || ! (bbdR.tunedCutoff == cutR))
-            {
-                cutL = bbdL.tunedCutoff;
-                cutR = bbdR.tunedCutoff;
-                bbd.inputCoefficients[sets] = BankCoefficients::of (bbdL.inputFilter, bbdR.inputFilter);
-                bbd.outputCoefficients[sets] = BankCoefficients::of (bbdL.outputFilter, bbdR.outputFilter);
-                ++sets;
-            }
+            // BbdLine::setDelay; a line that is due for a retune has its new coefficients worked out
+            // with the other's (which stand for its tunedCutoff: the two are only ever set together).
+            const bool changedL = bbdL.setClock (std::max (timeL, BbdLine::kMinSeconds));
+            const bool changedR = bbdR.setClock (std::max (timeR, BbdLine::kMinSeconds));
+            retunedL = retunedL || changedL;
+            retunedR = retunedR || changedR;
+            if (changedL || changedR)
+                current = BankCoefficients::tuned (P::of (bbdL.tunedCutoff, bbdR.tunedCutoff), nyquist, piOverFs, twoR);
+            if (sets == 0 || changedL || changedR)
+                bbd.coefficients[sets++] = current;
             bbd.set[n] = sets - 1;
 
             bbd.bucketL[n] = bbdL.readBuckets();
@@ -476,7 +504,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         {
             if (j < n)
             {
-                const P y = outputBanks.process (P::of (bbd.bucketL[j], bbd.bucketR[j]), bbd.outputCoefficients[bbd.set[j]], guard);
+                const P y = outputBanks.process (P::of (bbd.bucketL[j], bbd.bucketR[j]), bbd.coefficients[bbd.set[j]], guard);
                 const P sat = (y * y + P::both (27.0f)) / (y * y * P::both (9.0f) + P::both (27.0f)) * y;
                 // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
                 const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
@@ -511,7 +539,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
                 fbR = bbd.fbR[k];
                 nonFiniteProbe += xL * 0.0f;
                 nonFiniteProbe += xR * 0.0f;
-                const P f = inputBanks.process (P::of (xL, xR), bbd.inputCoefficients[bbd.set[k]], guard);
+                const P f = inputBanks.process (P::of (xL, xR), bbd.coefficients[bbd.set[k]], guard);
                 bbd.fL[k] = f.left();
                 bbd.fR[k] = f.right();
             }
@@ -526,6 +554,10 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         start += n;
     }
 
+    if (retunedL)
+        bbdL.tuneBanks();
+    if (retunedR)
+        bbdR.tuneBanks();
     inputBanks.store (bbdL.inputFilter, bbdR.inputFilter);
     outputBanks.store (bbdL.outputFilter, bbdR.outputFilter);
     toneL.s1 = toneS1.left();
