@@ -1,4 +1,5 @@
 #include "framework/processor/ProductProcessor.h"
+#include "framework/processor/StateText.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,75 +52,6 @@ bool isTruncatedBinaryXml (const void* data, int sizeInBytes)
     return (juce::uint64) declaredLength > (juce::uint64) (sizeInBytes - 8);
 }
 
-// JUCE's parser recurses once per nested element and expands the entities a document type
-// declares, so text from outside (a host chunk, a preset file) could exhaust the stack or the
-// memory. A state is one element holding one element per parameter: a text with more element
-// openings than any product has parameters, or with a document type, is no state of ours.
-constexpr int maximumElementOpenings = 256;
-
-bool isPlausibleStateText (const char* text, size_t length)
-{
-    int openings = 0;
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        const char next = i + 1 < length ? text[i + 1] : 0;
-        if (next == '/')
-            continue;
-        const bool comment = next == '!' && i + 3 < length && text[i + 2] == '-' && text[i + 3] == '-';
-        if (next == '!' && ! comment)
-            return false; // <!DOCTYPE, <!ENTITY, <![CDATA[: nothing we write
-        if (++openings > maximumElementOpenings)
-            return false;
-    }
-    return true;
-}
-
-// JUCE copies UTF-8 into its strings without checking it, and later copies of a malformed
-// string (an overlong zero, a cut sequence) write past their buffer. Every text from outside is
-// therefore checked here first: well-formed UTF-8 only, no overlong forms, no surrogates.
-bool isWellFormedUtf8 (const char* text, size_t length)
-{
-    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
-    for (size_t i = 0; i < length;)
-    {
-        const auto lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        juce::uint32 codePoint = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; codePoint = lead & 0x1Fu; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; codePoint = lead & 0x0Fu; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; codePoint = lead & 0x07u; }
-        else return false;
-
-        if (length - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3Fu);
-        }
-        if ((extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000)
-            || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-bool isAcceptableStateText (const char* text, size_t length)
-{
-    return isWellFormedUtf8 (text, length) && isPlausibleStateText (text, length);
-}
-
 std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
 {
     juce::MemoryBlock data;
@@ -133,7 +65,7 @@ std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
         text += 3;
         length -= 3;
     }
-    if (! isAcceptableStateText (text, length))
+    if (! StateText::isAcceptable (text, length))
         return {};
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }
@@ -153,7 +85,7 @@ juce::String readLegacyString (juce::InputStream& input)
 
     const auto* text = static_cast<const char*> (bytes.getData());
     const auto length = bytes.getDataSize();
-    if (isWellFormedUtf8 (text, length))
+    if (StateText::isWellFormedUtf8 (text, length))
         return juce::String::fromUTF8 (text, (int) length);
 
     juce::String latin1;
@@ -394,7 +326,7 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (isTruncatedBinaryXml (data, sizeInBytes))
         return;
-    if (sizeInBytes > 8 && ! isAcceptableStateText (static_cast<const char*> (data) + 8, textLengthOfBinaryXml (data, sizeInBytes)))
+    if (sizeInBytes > 8 && ! StateText::isAcceptable (static_cast<const char*> (data) + 8, textLengthOfBinaryXml (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -236,6 +236,8 @@ TEST_F (StateTest, ChunksThatAreNotThisProductsStateChangeNothing)
         { "random bytes", garbage },
         { "XML text without the binary header", juce::MemoryBlock ("<DelayParams/>", 15) },
         { "elements nested 200000 deep", binaryXmlText (deeplyNested ("DelayParams", 200000)) },
+        { "an attribute given twice (found by the state fuzzer)",
+          binaryXml (R"(<DelayParams><PARAM id="Mix" value="5"/><PARAM id="Tone" id="TapeMode" value="0"/></DelayParams>)") },
         { "a document type with entities", binaryXmlText (R"(<!DOCTYPE DelayParams [<!ENTITY m "<PARAM id='Mix' value='5'/>">]><DelayParams>&m;</DelayParams>)") },
     };
 
@@ -505,6 +507,7 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
         { "not XML", "Vqlr", nullptr },
         { "with a byte-order mark", "\xef\xbb\xbf<DelayParams/>", "DelayParams" },
         { "not UTF-8", "<DelayParams presetName=\"\xc0\x80\"/>", nullptr },
+        { "an attribute given twice", "<DelayParams><PARAM id=\"Tone\" id=\"Mix\" value=\"1\"/></DelayParams>", nullptr },
         { "elements nested 200000 deep", deeplyNested ("DelayParams", 200000).toStdString(), nullptr },
     };
     for (const auto& c : cases)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the state fuzzer with clang and runs it for a bounded time (default 60 s), in a private
+# home folder. Any crash leaves its input in the run folder and makes this script fail; a crash
+# input belongs in the state tests as a case once understood.
+#   bash fuzz/run.sh [seconds] [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+build=${2:-build-fuzz}
+jobs=$(( $(nproc) < 3 ? $(nproc) : 3 ))
+
+cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$build" --target fuzz_state -j"$jobs"
+
+run="$build/fuzz-run"
+mkdir -p "$run/corpus"
+# Seeds: a chunk of the delay, older streams with and without the magic (see fuzz/seeds).
+cp fuzz/seeds/* "$run/corpus/"
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+tests/run_isolated.sh "$build/fuzz_state" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus"
