@@ -12,6 +12,10 @@
 #include <limits>
 #include <memory>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+#endif
+
 namespace nembra::crusher
 {
 
@@ -256,7 +260,21 @@ struct FirLowpass
     // Filters the n inputs written at chunkInput(), sample i with row rows[i].
     void filterChunk (const int32_t* rows, float* out, int32_t n, const FirTable& table) noexcept
     {
-        for (int32_t i = 0; i < n; ++i)
+        int32_t i = 0;
+        // Four outputs on one row (a cutoff that stands still) share each load of the coefficients.
+        for (; i + 4 <= n; i += 4)
+        {
+            if (rows[i] == rows[i + 1] && rows[i] == rows[i + 2] && rows[i] == rows[i + 3])
+            {
+                dotFour (table.row (rows[i]), line + i, out + i);
+            }
+            else
+            {
+                for (int32_t k = i; k < i + 4; ++k)
+                    out[k] = dot (table.row (rows[k]), line + k);
+            }
+        }
+        for (; i < n; ++i)
             out[i] = dot (table.row (rows[i]), line + i);
         row = rows[n - 1];
         for (int32_t j = 0; j < historySize; ++j)
@@ -294,6 +312,36 @@ struct FirLowpass
                 partial[k] += c[j + k] * x[j + k];
         return ((partial[0] + partial[4]) + (partial[2] + partial[6]))
              + ((partial[1] + partial[5]) + (partial[3] + partial[7]));
+    }
+
+    // dot (c, x + m) for m = 0..3, each with its own partial sums in the same order as dot.
+    static void dotFour (const float* c, const float* x, float* out) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        __m128 low[4], high[4];
+        for (int32_t m = 0; m < 4; ++m)
+            low[m] = high[m] = _mm_setzero_ps();
+        for (int32_t j = 0; j < FirTable::stride; j += 8)
+        {
+            const __m128 c0 = _mm_load_ps (c + j), c1 = _mm_load_ps (c + j + 4);
+            for (int32_t m = 0; m < 4; ++m)
+            {
+                low[m] = _mm_add_ps (low[m], _mm_mul_ps (c0, _mm_loadu_ps (x + m + j)));
+                high[m] = _mm_add_ps (high[m], _mm_mul_ps (c1, _mm_loadu_ps (x + m + j + 4)));
+            }
+        }
+        for (int32_t m = 0; m < 4; ++m)
+        {
+            alignas (16) float partial[8];
+            _mm_store_ps (partial, low[m]);
+            _mm_store_ps (partial + 4, high[m]);
+            out[m] = ((partial[0] + partial[4]) + (partial[2] + partial[6]))
+                   + ((partial[1] + partial[5]) + (partial[3] + partial[7]));
+        }
+#else
+        for (int32_t m = 0; m < 4; ++m)
+            out[m] = dot (c, x + m);
+#endif
     }
 };
 
