@@ -2,7 +2,7 @@
 """Runs nembra_bench once (engines and their juce_dsp peers in the same run, repetitions interleaved)
 and writes bench/RESULTS.md and the table between the bench markers at the end of README.md.
 
-    bench/run_bench.py [--build build-bench] [--repetitions 5] [--min-time 0.3] [--cpu N]
+    bench/run_bench.py [--build build-bench] [--repetitions 10] [--min-time 0.15] [--cpu N]
     bench/run_bench.py --from-json results.json     (tables from an earlier run's JSON)
 
 Standard library only. Figures are the mean of the repetitions (Google Benchmark's aggregates);
@@ -64,7 +64,16 @@ PRODUCTS = [("Delay", "BM_Delay"), ("Crusher", "BM_Crusher"), ("Spindra", "BM_Sp
 
 REALTIME_GOAL = 300.0
 BBD_SHORT_GOAL = 60.0
-TAIL_TOLERANCE = 1.05  # run-to-run noise allowed before a tail counts as slower
+TAIL_TOLERANCE = 1.05  # a tail within 5 % of the active figure counts as no slower
+
+
+def clearly_slower(slow, fast):
+    """Slower by more than 5 % and by more than twice the standard error of the difference of the
+    two means (the machine is shared: single repetitions scatter by several per cent)."""
+    if slow["ns"] <= fast["ns"] * TAIL_TOLERANCE:
+        return False
+    se = ((slow.get("sd", 0.0) ** 2) / max(slow.get("n", 1), 1) + (fast.get("sd", 0.0) ** 2) / max(fast.get("n", 1), 1)) ** 0.5
+    return slow["ns"] - fast["ns"] > 2.0 * se
 
 
 def realtime_goal(name):
@@ -104,6 +113,9 @@ def load_means(path):
             entry.update(ns=b["ns_per_sample"], rt=b["realtime"])
         elif b.get("aggregate_name") == "cv":
             entry["cv"] = b.get("ns_per_sample")
+        elif b.get("aggregate_name") == "stddev":
+            entry["sd"] = b.get("ns_per_sample")
+            entry["n"] = b.get("repetitions", 1)
     return {k: v for k, v in means.items() if "ns" in v}, data.get("context", {})
 
 
@@ -194,7 +206,7 @@ def tail_table(means):
             continue
         ratio = means[tail]["ns"] / means[active]["ns"]
         rows.append(f"| `{tail}` | {fmt_ns(means[tail]['ns'])} | `{active}` | {fmt_ns(means[active]['ns'])} "
-                    f"| {ratio:.2f} | {'yes' if ratio <= TAIL_TOLERANCE else 'NO'} |")
+                    f"| {ratio:.2f} | {'NO' if clearly_slower(means[tail], means[active]) else 'yes'} |")
     return rows
 
 
@@ -216,7 +228,8 @@ def write_results(means, context, path):
              f"delays below 100 ms (a bucket clock of tens of ticks per audio sample) at least {BBD_SHORT_GOAL:.0f} x.", "",
              *product_summary(means), "",
              "## Silent tail after loud input", "",
-             f"Counted as no slower when within {int(round((TAIL_TOLERANCE - 1) * 100))} % (run-to-run noise) of the active figure.", "",
+             f"Counted as slower only when more than {int(round((TAIL_TOLERANCE - 1) * 100))} % slower and by more than twice the",
+             "standard error of the difference of the two means.", "",
              *tail_table(means), "",
              "## Every engine benchmark", "", *all_modes_table(means), "",
              "## Every peer benchmark", "", *peer_table(means), ""]
@@ -244,8 +257,8 @@ def update_readme(means, context, path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build folder holding bench/nembra_bench")
-    parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--min-time", type=float, default=0.3, help="seconds per repetition")
+    parser.add_argument("--repetitions", type=int, default=10)
+    parser.add_argument("--min-time", type=float, default=0.15, help="seconds per repetition")
     parser.add_argument("--filter", help="--benchmark_filter for a partial run (tables show what ran)")
     parser.add_argument("--cpu", type=int, help="pin the run to this CPU")
     parser.add_argument("--from-json", help="make the tables from this JSON instead of running")
