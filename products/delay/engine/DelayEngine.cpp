@@ -28,49 +28,33 @@ inline float saturate (float y) noexcept
 
 using P = nembra::dsp::StereoPair;
 
-// Samples per run of the bucket-brigade path.
+// Samples per run of the bucket-brigade path, and how far the input banks run behind the output banks.
 constexpr int kBbdRun = 32;
+constexpr int kBankLag = 4;
 
 // The coefficients of the four running sections of a line's banks (the two banks of a line are
-// always tuned together, so they hold the same ones), both lines as pairs.
+// always tuned together, so they hold the same ones, and every section of a bank has the bank's
+// g, sqrtG and invSqrtG), both lines as pairs.
 struct BankCoefficients
 {
-    P g[4], sqrtG[4], invSqrtG[4], gPlusTwoR[4], d[4];
+    P g, sqrtG, invSqrtG, gPlusTwoR[4], d[4];
 
     static BankCoefficients of (const ButterworthBank& l, const ButterworthBank& r) noexcept
     {
         BankCoefficients c;
+        c.g = P::of (l.sections[0].g, r.sections[0].g);
+        c.sqrtG = P::of (l.sections[0].sqrtG, r.sections[0].sqrtG);
+        c.invSqrtG = P::of (l.sections[0].invSqrtG, r.sections[0].invSqrtG);
         for (int i = 0; i < ButterworthBank::numRunSections; ++i)
         {
-            const SvfStage& a = l.sections[i];
-            const SvfStage& b = r.sections[i];
-            c.g[i] = P::of (a.g, b.g);
-            c.sqrtG[i] = P::of (a.sqrtG, b.sqrtG);
-            c.invSqrtG[i] = P::of (a.invSqrtG, b.invSqrtG);
-            c.gPlusTwoR[i] = P::of (a.gPlusTwoR, b.gPlusTwoR);
-            c.d[i] = P::of (a.d, b.d);
+            c.gPlusTwoR[i] = P::of (l.sections[i].gPlusTwoR, r.sections[i].gPlusTwoR);
+            c.d[i] = P::of (l.sections[i].d, r.sections[i].d);
         }
         return c;
     }
 
     // ButterworthBank::tuneTwins (cutoff) of each line, sections 1-4, in its order.
-    static BankCoefficients tuned (P cutoff, P nyquist, P piOverFs, const P (&twoR)[4]) noexcept
-    {
-        const P c = min (cutoff, nyquist);
-        const P g = min (max (c * piOverFs, P::both (0.0f)), P::both (nembra::dsp::kMaxIntegratorGain));
-        const P sqrtG = sqrt (g);
-        const P invSqrtG = P::both (1.0f) / sqrtG;
-        BankCoefficients t;
-        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
-        {
-            t.g[i] = g;
-            t.sqrtG[i] = sqrtG;
-            t.invSqrtG[i] = invSqrtG;
-            t.gPlusTwoR[i] = twoR[i] + g;
-            t.d[i] = P::both (1.0f) / (t.gPlusTwoR[i] * g + P::both (1.0f));
-        }
-        return t;
-    }
+    static BankCoefficients tuned (P cutoff, P nyquist, P piOverFs, const P (&twoR)[4]) noexcept;
 };
 
 // The states of one bank of each line, as pairs.
@@ -105,11 +89,125 @@ struct BankStates
     {
         for (int i = 0; i < ButterworthBank::numRunSections; ++i)
         {
-            const P v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g[i];
-            const P bp = (s1[i] + v) * c.sqrtG[i] * c.invSqrtG[i];
+            const P v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
+            const P bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
             s1[i] = bp + v + guard;
-            const P gb = c.g[i] * bp;
-            const P lp = (s2[i] + gb) * c.sqrtG[i] * c.invSqrtG[i];
+            const P gb = c.g * bp;
+            const P lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
+            s2[i] = lp + gb + guard;
+            x = lp;
+        }
+        return x;
+    }
+};
+
+// Four lanes: the two lines' output banks in the low half and their input banks (a few samples
+// behind) in the high half, so that one vector operation serves all four banks.
+#if NEMBRA_STEREO_PAIR_SSE2
+struct Quad
+{
+    __m128 v;
+
+    static Quad of (P low, P high) noexcept { return { _mm_movelh_ps (low.v, high.v) }; }
+    P low() const noexcept { return { _mm_movelh_ps (v, v) }; }
+    P high() const noexcept { return { _mm_movehl_ps (v, v) }; }
+    friend Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    friend Quad operator/ (Quad a, Quad b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+};
+#else
+struct Quad
+{
+    P lo, hi;
+
+    static Quad of (P low, P high) noexcept { return { low, high }; }
+    P low() const noexcept { return lo; }
+    P high() const noexcept { return hi; }
+    friend Quad operator+ (Quad a, Quad b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    friend Quad operator- (Quad a, Quad b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+    friend Quad operator* (Quad a, Quad b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+    friend Quad operator/ (Quad a, Quad b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+};
+#endif
+
+struct QuadCoefficients
+{
+    Quad g, sqrtG, invSqrtG, gPlusTwoR[4], d[4];
+
+    static QuadCoefficients of (const BankCoefficients& output, const BankCoefficients& input) noexcept
+    {
+        QuadCoefficients c;
+        c.g = Quad::of (output.g, input.g);
+        c.sqrtG = Quad::of (output.sqrtG, input.sqrtG);
+        c.invSqrtG = Quad::of (output.invSqrtG, input.invSqrtG);
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            c.gPlusTwoR[i] = Quad::of (output.gPlusTwoR[i], input.gPlusTwoR[i]);
+            c.d[i] = Quad::of (output.d[i], input.d[i]);
+        }
+        return c;
+    }
+};
+
+BankCoefficients BankCoefficients::tuned (P cutoff, P nyquist, P piOverFs, const P (&twoR)[4]) noexcept
+{
+    const P c = min (cutoff, nyquist);
+    const P g = min (max (c * piOverFs, P::both (0.0f)), P::both (nembra::dsp::kMaxIntegratorGain));
+    const P sqrtG = sqrt (g);
+    BankCoefficients t;
+    t.g = g;
+    t.sqrtG = sqrtG;
+    t.invSqrtG = P::both (1.0f) / sqrtG;
+    for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        t.gPlusTwoR[i] = twoR[i] + g;
+    // The four divisions two sections at a time.
+    const Quad one = Quad::of (P::both (1.0f), P::both (1.0f)), gg = Quad::of (g, g);
+    for (int i = 0; i < ButterworthBank::numRunSections; i += 2)
+    {
+        const Quad d = one / (Quad::of (t.gPlusTwoR[i], t.gPlusTwoR[i + 1]) * gg + one);
+        t.d[i] = d.low();
+        t.d[i + 1] = d.high();
+    }
+    return t;
+}
+
+// BankStates::process of output and input banks at once.
+struct QuadStates
+{
+    Quad s1[4], s2[4];
+
+    static QuadStates of (const BankStates& output, const BankStates& input) noexcept
+    {
+        QuadStates q;
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            q.s1[i] = Quad::of (output.s1[i], input.s1[i]);
+            q.s2[i] = Quad::of (output.s2[i], input.s2[i]);
+        }
+        return q;
+    }
+
+    void store (BankStates& output, BankStates& input) const noexcept
+    {
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            output.s1[i] = s1[i].low();
+            input.s1[i] = s1[i].high();
+            output.s2[i] = s2[i].low();
+            input.s2[i] = s2[i].high();
+        }
+    }
+
+    Quad process (Quad x, const QuadCoefficients& c, Quad guard) noexcept
+    {
+        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
+        {
+            const Quad v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
+            const Quad bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
+            s1[i] = bp + v + guard;
+            const Quad gb = c.g * bp;
+            const Quad lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
             s2[i] = lp + gb + guard;
             x = lp;
         }
@@ -497,53 +595,77 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
                 break;
         }
 
-        // The output side of sample j next to the input side of sample j - 1, which takes the
-        // feedback the output side made one step before: two independent chains for the processor to
-        // overlap.
-        for (int j = 0; j <= n; ++j)
-        {
-            if (j < n)
-            {
-                const P y = outputBanks.process (P::of (bbd.bucketL[j], bbd.bucketR[j]), bbd.coefficients[bbd.set[j]], guard);
-                const P sat = (y * y + P::both (27.0f)) / (y * y * P::both (9.0f) + P::both (27.0f)) * y;
-                // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
-                const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
-                const P bp = (toneS1 + v) * toneSqrtG * toneInvSqrtG;
-                toneS1 = bp + v + guard;
-                const P gb = toneG * bp;
-                const P lp = (toneS2 + gb) * toneSqrtG * toneInvSqrtG;
-                toneS2 = lp + gb + guard;
-                const P fb = toneTwoR * bp;
-                bbd.fbL[j] = fb.left();
-                bbd.fbR[j] = fb.right();
+        // The output side of sample j and the input side of sample j - kBankLag in one go: the input
+        // side takes the feedback that the output side made kBankLag steps before, so the four banks
+        // are independent and share each vector operation. At the ends of the run one side runs alone.
+        auto outputSide = [&] (int j, P y) {
+            const P sat = (y * y + P::both (27.0f)) / (y * y * P::both (9.0f) + P::both (27.0f)) * y;
+            // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
+            const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
+            const P bp = (toneS1 + v) * toneSqrtG * toneInvSqrtG;
+            toneS1 = bp + v + guard;
+            const P gb = toneG * bp;
+            const P lp = (toneS2 + gb) * toneSqrtG * toneInvSqrtG;
+            toneS2 = lp + gb + guard;
+            const P fb = toneTwoR * bp;
+            bbd.fbL[j] = fb.left();
+            bbd.fbR[j] = fb.right();
 
-                const P out = fb * P::both (bbd.wet[j]) + P::of (bbd.inL[j], bbd.inR[j]) * P::both (bbd.dry[j]);
-                outPeak = max (outPeak, abs (out));
-                if (rightOut != nullptr)
-                {
-                    left[start + j] = out.left();
-                    rightOut[start + j] = out.right();
-                }
-                else
-                {
-                    left[start + j] = (out.right() + out.left()) * 0.5f;
-                }
-            }
-            if (j > 0)
+            const P out = fb * P::both (bbd.wet[j]) + P::of (bbd.inL[j], bbd.inR[j]) * P::both (bbd.dry[j]);
+            outPeak = max (outPeak, abs (out));
+            if (rightOut != nullptr)
             {
-                const int k = j - 1;
-                const float inL = bbd.inL[k], inR = bbd.inR[k], fb = bbd.fb[k];
-                const float xL = bbd.gLL[k] * inL + bbd.gLR[k] * inR + fb * fbR;
-                fbL = bbd.fbL[k];
-                const float xR = bbd.gRL[k] * inL + bbd.gRR[k] * inR + fb * fbL;
-                fbR = bbd.fbR[k];
-                nonFiniteProbe += xL * 0.0f;
-                nonFiniteProbe += xR * 0.0f;
-                const P f = inputBanks.process (P::of (xL, xR), bbd.coefficients[bbd.set[k]], guard);
-                bbd.fL[k] = f.left();
-                bbd.fR[k] = f.right();
+                left[start + j] = out.left();
+                rightOut[start + j] = out.right();
             }
+            else
+            {
+                left[start + j] = (out.right() + out.left()) * 0.5f;
+            }
+        };
+        auto inputSideIn = [&] (int k) {
+            const float inL = bbd.inL[k], inR = bbd.inR[k], fb = bbd.fb[k];
+            const float xL = bbd.gLL[k] * inL + bbd.gLR[k] * inR + fb * fbR;
+            fbL = bbd.fbL[k];
+            const float xR = bbd.gRL[k] * inL + bbd.gRR[k] * inR + fb * fbL;
+            fbR = bbd.fbR[k];
+            nonFiniteProbe += xL * 0.0f;
+            nonFiniteProbe += xR * 0.0f;
+            return P::of (xL, xR);
+        };
+        auto inputSideOut = [&] (int k, P f) {
+            bbd.fL[k] = f.left();
+            bbd.fR[k] = f.right();
+        };
+
+        const int lead = std::min (kBankLag, n);
+        for (int j = 0; j < lead; ++j)
+            outputSide (j, outputBanks.process (P::of (bbd.bucketL[j], bbd.bucketR[j]), bbd.coefficients[bbd.set[j]], guard));
+
+        if (n > kBankLag)
+        {
+            QuadStates banks = QuadStates::of (outputBanks, inputBanks);
+            const Quad quadGuard = Quad::of (guard, guard);
+            int outSet = -1, inSet = -1;
+            QuadCoefficients coefficients {};
+            for (int j = kBankLag; j < n; ++j)
+            {
+                const int k = j - kBankLag;
+                if (bbd.set[j] != outSet || bbd.set[k] != inSet)
+                {
+                    outSet = bbd.set[j];
+                    inSet = bbd.set[k];
+                    coefficients = QuadCoefficients::of (bbd.coefficients[outSet], bbd.coefficients[inSet]);
+                }
+                const Quad y = banks.process (Quad::of (P::of (bbd.bucketL[j], bbd.bucketR[j]), inputSideIn (k)), coefficients, quadGuard);
+                outputSide (j, y.low());
+                inputSideOut (k, y.high());
+            }
+            banks.store (outputBanks, inputBanks);
         }
+
+        for (int k = std::max (n - kBankLag, 0); k < n; ++k)
+            inputSideOut (k, inputBanks.process (inputSideIn (k), bbd.coefficients[bbd.set[k]], guard));
 
         for (int j = 0; j < n; ++j)
         {
