@@ -1,5 +1,7 @@
 #include "framework/presets/PresetManager.h"
 
+#include "framework/processor/StateFile.h"
+
 #include <algorithm>
 
 namespace
@@ -12,9 +14,10 @@ juce::File& commonDataFolderOverride()
     return folder;
 }
 
+// Preset files come from anywhere: their text is checked before JUCE parses it.
 juce::ValueTree loadStateTree (const juce::File& file)
 {
-    if (const auto xml = juce::parseXML (file))
+    if (const auto xml = parseStateFile (file))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -1,4 +1,6 @@
 #include "framework/processor/ProductProcessor.h"
+
+#include "framework/processor/StateFile.h"
 #include "framework/processor/StateText.h"
 
 #include <cmath>
@@ -50,24 +52,6 @@ bool isTruncatedBinaryXml (const void* data, int sizeInBytes)
         return false;
     const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     return (juce::uint64) declaredLength > (juce::uint64) (sizeInBytes - 8);
-}
-
-std::unique_ptr<juce::XmlElement> parseStateFile (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return {};
-
-    auto* text = static_cast<const char*> (data.getData());
-    auto length = data.getSize();
-    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0) // a byte-order mark
-    {
-        text += 3;
-        length -= 3;
-    }
-    if (! StateText::isAcceptable (text, length))
-        return {};
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }
 
 // A string of the older stream: bytes up to a zero byte or the end. Well-formed UTF-8 is taken as
@@ -373,8 +357,6 @@ void ProductProcessor::loadFromFile (const juce::File& file)
 
 juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
     if (const auto xml = parseStateFile (file))
         return juce::ValueTree::fromXml (*xml);
     return {};

@@ -245,6 +245,32 @@ TEST_F (PresetManagerTest, LegacyPresetReadsEveryValue)
     EXPECT_EQ (plainValue ("TapeMode"), 2.0f);
 }
 
+TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
+{
+    // JUCE's parser recurses once per level (this depth overflows its stack) and copies malformed
+    // UTF-8 unchecked; such files are no state tree and go to the older-stream reader instead.
+    juce::String deep = "<DelayParams presetName=\"\">";
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    std::vector<Case> cases;
+    cases.push_back ({ "Deep.xml", juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8()) });
+    const char badUtf8[] = "<DelayParams presetName=\"\xc0\xc0\"><PARAM id=\"Mix\" value=\"77\"/></DelayParams>";
+    cases.push_back ({ "Bad.xml", juce::MemoryBlock (badUtf8, sizeof (badUtf8) - 1) });
+
+    auto& presets = makeManager();
+    ASSERT_TRUE (userFolder().createDirectory());
+    for (const auto& c : cases)
+    {
+        const auto file = userFolder().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        presets.setCurrentPreset (file);
+        presets.loadCurrentPreset();
+        EXPECT_NE (plainValue ("Mix"), 77.0f) << c.name;
+        EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (file).isValid()) << c.name;
+    }
+}
+
 TEST_F (PresetManagerTest, DeletedPresetLoadsNothingAndCannotBeSavedOrMadeDefault)
 {
     const auto file = writePreset (userFolder().getChildFile ("Gone.xml"), 12.0f);
