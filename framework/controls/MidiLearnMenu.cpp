@@ -50,7 +50,7 @@ void MidiLearnControl::midiLearnMenuFinished (int result)
     switch (result)
     {
         case startLearnItem:
-            midiMap->set (midiIndex, MidiLearnMap::learning); // the processor takes the next controller
+            midiMap->startLearning (midiIndex); // the processor takes the next controller
             break;
         case stopLearnItem:
         case detachItem:
@@ -66,9 +66,7 @@ void MidiLearnControl::detachMidiLearn()
     if (! offersMidiLearnMenu())
         return;
 
-    midiMap->set (midiIndex, MidiLearnMap::unassigned);
-    // Written back on exit even when nothing was learnt this session, so the detach sticks.
-    midiMap->dirty.store (true, std::memory_order_relaxed);
+    midiMap->detach (midiIndex); // marks the map for writing, so the detach sticks
 }
 
 bool MidiLearnControl::showMidiLearnMenuFor (const juce::MouseEvent& e)
