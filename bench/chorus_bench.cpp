@@ -97,3 +97,32 @@ BENCHMARK (BM_ChorusEngine)
     ->ArgsProduct ({ { 0, 1 }, { 0, 90 }, { 3, 25 } })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ChorusEngineSilentTail)->Unit (benchmark::kMicrosecond);
+
+// The floor the specified filters set: one band-limit filter pair (both sides as a stereo pair, as the
+// engine runs it) alone, one tick per stereo sample. Its two-pole section's state feeds back through
+// thirteen dependent float operations per sample, so no amount of parallel work brings a sample below
+// that chain's latency; the engine runs four band limits, four emphasis filters and a feedback low-pass.
+#include "framework/dsp/PairedBlocks.h"
+
+namespace
+{
+void BM_ChorusFloorOneBandLimit (benchmark::State& state)
+{
+    BandLimitFilter l, r;
+    l.prepare ((float) kBenchRate);
+    r.prepare ((float) kBenchRate);
+    nembra::dsp::BandLimitPair pair = nembra::dsp::BandLimitPair::of (l, r);
+    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
+    const nembra::dsp::StereoPair guard = nembra::dsp::StereoPair::both (nembra::dsp::kDenormalGuard);
+    for (auto _ : state)
+    {
+        nembra::dsp::StereoPair sum = nembra::dsp::StereoPair::both (0.0f);
+        for (int i = 0; i < kBenchBlock; ++i)
+            sum = sum + pair.tick (nembra::dsp::StereoPair::of (input.left[(size_t) i], input.right[(size_t) i]), guard);
+        benchmark::DoNotOptimize (sum);
+    }
+    setAudioCounters (state);
+}
+} // namespace
+
+BENCHMARK (BM_ChorusFloorOneBandLimit);

@@ -119,3 +119,30 @@ BENCHMARK (BM_CompressorEngine)
 BENCHMARK (BM_CompressorEngineMono)->Args ({ 10, 100, -30, 50 });
 BENCHMARK (BM_CompressorEngineBypassed)->Args ({ 10, 100, -30, 50 });
 BENCHMARK (BM_CompressorEngineSilentTail)->Args ({ 10, 100, -30, 50 })->Args ({ 10, 1000, -30, 50 });
+
+// The specified soft clipper alone: cbrt (tanh (u^3)) for both channels of every stereo sample
+// (two lanes at a time, as the engine runs it), u from the same noise over a ceiling of 0.7.
+#include "products/compressor/engine/SoftClipShape.h"
+
+namespace
+{
+void BM_CompressorFloorSoftClip (benchmark::State& state)
+{
+    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
+    std::vector<float> u ((size_t) (2 * kBenchBlock)), y ((size_t) (2 * kBenchBlock));
+    for (int i = 0; i < kBenchBlock; ++i)
+    {
+        u[(size_t) (2 * i)] = input.left[(size_t) i] / 0.7f;
+        u[(size_t) (2 * i + 1)] = input.right[(size_t) i] / 0.7f;
+    }
+    for (auto _ : state)
+    {
+        for (size_t v = 0; v < u.size(); v += 2)
+            nembra::compressor::shape::softClipPair (u[v], u[v + 1], y[v], y[v + 1]);
+        benchmark::DoNotOptimize (y.data());
+    }
+    setAudioCounters (state);
+}
+} // namespace
+
+BENCHMARK (BM_CompressorFloorSoftClip);
