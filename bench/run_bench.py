@@ -59,6 +59,14 @@ TAILS = [
      "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"),
 ]
 
+# The specified arithmetic alone, against the peer it is to be compared with: label, floor, peer.
+FLOORS = [
+    ("Chorus: one band-limit filter pair alone (of the four, plus four emphasis filters and a feedback low-pass)",
+     "BM_ChorusFloorOneBandLimit", "BM_PeerChorus/feedback:90/ms:25"),
+    ("Compressor: the soft clipper cbrt (tanh (u^3)) alone, both channels",
+     "BM_CompressorFloorSoftClip", "BM_PeerCompressor/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25"),
+]
+
 PRODUCTS = [("Delay", "BM_Delay"), ("Crusher", "BM_Crusher"), ("Spindra", "BM_Spindra"),
             ("Chorus", "BM_Chorus"), ("Compressor", "BM_Compressor")]
 
@@ -160,7 +168,16 @@ def pair_table(means):
 
 
 def engine_rows(means):
-    return sorted(name for name in means if "Peer" not in name)
+    return sorted(name for name in means if "Peer" not in name and "Floor" not in name)
+
+
+def floor_table(means):
+    rows = ["| Specified work alone | ns/sample | JUCE peer (whole chain) | ns/sample | floor / peer |", "|---|---:|---|---:|---:|"]
+    for label, floor, peer in FLOORS:
+        if floor in means and peer in means:
+            rows.append(f"| {label} | {fmt_ns(means[floor]['ns'])} | `{peer}` | {fmt_ns(means[peer]['ns'])} "
+                        f"| {means[floor]['ns'] / means[peer]['ns']:.2f} |")
+    return rows
 
 
 def product_summary(means):
@@ -227,6 +244,10 @@ def write_results(means, context, path):
              f"Goal: every mode at least {REALTIME_GOAL:.0f} x real time on one core; the 32768-bucket line at",
              f"delays below 100 ms (a bucket clock of tens of ticks per audio sample) at least {BBD_SHORT_GOAL:.0f} x.", "",
              *product_summary(means), "",
+             "## The specified arithmetic alone", "",
+             "Parts of an engine's specified per-sample work measured on their own, beside the whole peer chain:",
+             "where such a part alone comes near the peer, parity is out of reach for the engine as specified.", "",
+             *floor_table(means), "",
              "## Silent tail after loud input", "",
              f"Counted as slower only when more than {int(round((TAIL_TOLERANCE - 1) * 100))} % slower and by more than twice the",
              "standard error of the difference of the two means.", "",
