@@ -142,6 +142,20 @@ struct BbdLine
 
         int32_t index = bucketIndex;
         bool chainEmpty = empty;
+        if (ticks <= 4 && index + 4 <= activeStages)
+        {
+            // The usual few ticks, without a wrap: the four buckets from index on (those past the
+            // ticks are read but not used) ahead of the old history, and the four newest of them kept.
+            float window[8];
+            for (int32_t k = 0; k < 4; ++k)
+                window[3 - k] = chainEmpty ? 0.0f : buckets[index + k];
+            for (int32_t k = 0; k < 4; ++k)
+                window[4 + k] = outHistory[k];
+            const float* newest = window + 4 - ticks;
+            for (int32_t k = 0; k < 4; ++k)
+                outHistory[k] = newest[k];
+            ticks = 0; // done
+        }
         for (int32_t done = 0; done < ticks;)
         {
             const int32_t run = std::min (ticks - done, activeStages - index);
@@ -161,7 +175,7 @@ struct BbdLine
                 chainEmpty = false;
             }
         }
-        phase = ticks > 0 ? start - (float) ticks : start;
+        phase = pendingTicks > 0 ? start - (float) pendingTicks : start;
 
         // The bucket output resampled to the audio clock, from out2 toward the newer out1.
         return nembra::dsp::hermite (outHistory[3], outHistory[2], outHistory[1], outHistory[0], phase);
@@ -208,11 +222,20 @@ struct BbdLine
             return;
         // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
         const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
+#if defined(__SSE2__)
+        if (w.ticks <= 4 && w.index + w.ticks <= activeStages && w.index + 4 <= allocStages)
+        {
+            // The usual few ticks, without a wrap, as one vector: the slots past the ticks keep their
+            // contents.
+            writeFewTicks (buckets.get() + w.index, w.ticks, w.start, input, w.samplesPerClock);
+            return;
+        }
+#endif
         int32_t index = w.index;
         for (int32_t done = 0; done < w.ticks;)
         {
             const int32_t run = std::min (w.ticks - done, activeStages - index);
-            writeTicks (buckets.get() + index, run, w.start, done, input, w.samplesPerClock);
+            writeTicks (buckets.get() + index, run, allocStages - index, w.start, done, input, w.samplesPerClock);
             done += run;
             index += run;
             if (index == activeStages)
@@ -234,7 +257,23 @@ struct BbdLine
 
 private:
     // buckets[m] = input at t = (start - (first + m + 1)) * samplesPerClock, for m < count.
-    static void writeTicks (float* dst, int32_t count, float start, int32_t first,
+#if defined(__SSE2__)
+    // writeTicks (dst, count, start, 0, h, spc) for count <= 4, dst [count .. 3] rewritten unchanged.
+    static void writeFewTicks (float* dst, int32_t count, float start, const nembra::dsp::HermiteCoefficients& h, float spc) noexcept
+    {
+        const __m128 t = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (start), _mm_setr_ps (1.0f, 2.0f, 3.0f, 4.0f)), _mm_set1_ps (spc));
+        const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (h.a), t), _mm_set1_ps (h.b)), t),
+                                                            _mm_set1_ps (h.c)),
+                                                 t),
+                                     _mm_set1_ps (h.x0));
+        const __m128 keep = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (count)));
+        const __m128 old = _mm_loadu_ps (dst);
+        _mm_storeu_ps (dst, _mm_or_ps (_mm_and_ps (keep, r), _mm_andnot_ps (keep, old)));
+    }
+#endif
+
+    // room: the slots from dst to the end of the buffer (at least count).
+    static void writeTicks (float* dst, int32_t count, int32_t room, float start, int32_t first,
                             const nembra::dsp::HermiteCoefficients& h, float spc) noexcept
     {
         int32_t m = 0;
@@ -250,6 +289,16 @@ private:
             const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (a, t), b), t), c), t), x0);
             _mm_storeu_ps (dst + m, r);
             index = _mm_add_epi32 (index, four);
+        }
+        if (m < count && m + 4 <= room)
+        {
+            // The last one to three ticks as one vector too, the slots past them rewritten unchanged.
+            const __m128 t = _mm_mul_ps (_mm_sub_ps (from, _mm_cvtepi32_ps (index)), step);
+            const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (a, t), b), t), c), t), x0);
+            const __m128 keep = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (count - m)));
+            const __m128 old = _mm_loadu_ps (dst + m);
+            _mm_storeu_ps (dst + m, _mm_or_ps (_mm_and_ps (keep, r), _mm_andnot_ps (keep, old)));
+            m = count;
         }
 #endif
         for (; m < count; ++m)
