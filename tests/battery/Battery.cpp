@@ -337,8 +337,11 @@ void Case::expectNoFault (const char* key, bool seen, const std::string& detail)
     if (! seen)
         return;
     const auto* strict = std::getenv ("NEMBRA_BATTERY_STRICT");
-    const bool known = std::any_of (std::begin (knownFaults), std::end (knownFaults),
-                                    [key] (const KnownFault& fault) { return std::strcmp (fault.key, key) == 0; });
+    const auto product = productName();
+    const bool known = std::any_of (std::begin (knownFaults), std::end (knownFaults), [&] (const KnownFault& fault)
+    {
+        return std::strcmp (fault.key, key) == 0 && (fault.product == nullptr || product == fault.product);
+    });
     if (known && (strict == nullptr || std::strcmp (strict, "1") != 0))
     {
         if (knownSeen.find (key) == std::string::npos)

@@ -160,16 +160,21 @@ std::string format (const char* pattern, ...);
 // Mend the fault, then delete its line here.
 struct KnownFault
 {
+    const char* product; // nullptr: every product (the fault is the framework's)
     const char* key;
     const char* what;
 };
 constexpr KnownFault knownFaults[] = {
-    { "any-bus-layout", "accepts bus layouts of three and more channels (LCR, quad, 5.1, 7.1) that no engine handles" },
-    { "unterminated-root", "takes binary XML whose text is only the unterminated root tag (\"<DelayParams\") as an "
+    { nullptr, "any-bus-layout", "accepts bus layouts of three and more channels (LCR, quad, 5.1, 7.1) that no engine handles" },
+    { nullptr, "unterminated-root", "takes binary XML whose text is only the unterminated root tag (\"<DelayParams\") as an "
                            "empty state: every parameter goes back to its default" },
-    { "learn-notification-allocates", "MIDI learn's announcement on the audio thread reaches the editor's parameter "
+    { nullptr, "learn-notification-allocates", "MIDI learn's announcement on the audio thread reaches the editor's parameter "
                                       "attachments, whose AsyncUpdater posts a message: an allocation per announcement "
                                       "while the editor is open" },
+    // Both engines delay their whole output (65 samples; one millisecond of look-ahead) and the
+    // processors report no latency, so a host cannot align them.
+    { "Nembra Crusher", "unreported-latency", "reports a latency of 0 while its output comes 65 samples late" },
+    { "Nembra Compressor", "unreported-latency", "reports a latency of 0 while its look-ahead delays the output by 1 ms" },
 };
 
 //==============================================================================

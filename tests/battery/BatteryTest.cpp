@@ -1060,7 +1060,9 @@ TEST_P (Every, ReportedLatencyIsTheMeasuredDelay)
         const int measured = loudestAt - impulseAt;
         const int reported = rig.instance().getLatencySamples();
         EXPECT_GT (std::abs (out.getSample (0, loudestAt)), 0.1f) << "the impulse did not come through";
-        EXPECT_EQ (measured, reported) << "the host would misalign this plug-in by " << (measured - reported) << " samples";
+        expectNoFault ("unreported-latency", measured != reported,
+                       format ("reported %d, measured %d: the host would misalign this plug-in by %d samples", reported,
+                               measured, measured - reported));
         text += format ("%.0f Hz: reported %d, measured %d (peak %.3f)%s; ", rate, reported, measured,
                         (double) out.getSample (0, loudestAt), mix != nullptr ? ", Mix 0" : "");
     }
