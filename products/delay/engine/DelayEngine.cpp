@@ -199,19 +199,16 @@ struct QuadStates
         }
     }
 
-    Quad process (Quad x, const QuadCoefficients& c, Quad guard) noexcept
+    // SvfStage::tick's low-pass of section i.
+    Quad section (int i, Quad x, const QuadCoefficients& c, Quad guard) noexcept
     {
-        for (int i = 0; i < ButterworthBank::numRunSections; ++i)
-        {
-            const Quad v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
-            const Quad bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
-            s1[i] = bp + v + guard;
-            const Quad gb = c.g * bp;
-            const Quad lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
-            s2[i] = lp + gb + guard;
-            x = lp;
-        }
-        return x;
+        const Quad v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
+        const Quad bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
+        s1[i] = bp + v + guard;
+        const Quad gb = c.g * bp;
+        const Quad lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
+        s2[i] = lp + gb + guard;
+        return lp;
     }
 };
 } // namespace
@@ -644,22 +641,33 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
 
         if (n > kBankLag)
         {
+            // The four sections skewed by a sample each: in one step section 1 takes sample t, section 2
+            // sample t - 1 (section 1's output of the step before), and so on, so that the four are
+            // independent of each other within a step. Each section still sees its samples in order.
             QuadStates banks = QuadStates::of (outputBanks, inputBanks);
             const Quad quadGuard = Quad::of (guard, guard);
-            int outSet = -1, inSet = -1;
-            QuadCoefficients coefficients {};
-            for (int j = kBankLag; j < n; ++j)
+            QuadCoefficients ring[4];
+            Quad between[3] {};
+            const int first = kBankLag, last = n - 1;
+            for (int t = first; t <= last + 3; ++t)
             {
-                const int k = j - kBankLag;
-                if (bbd.set[j] != outSet || bbd.set[k] != inSet)
+                if (t - 3 >= first)
                 {
-                    outSet = bbd.set[j];
-                    inSet = bbd.set[k];
-                    coefficients = QuadCoefficients::of (bbd.coefficients[outSet], bbd.coefficients[inSet]);
+                    const int j = t - 3;
+                    const Quad y = banks.section (3, between[2], ring[j & 3], quadGuard);
+                    outputSide (j, y.low());
+                    inputSideOut (j - kBankLag, y.high());
                 }
-                const Quad y = banks.process (Quad::of (P::of (bbd.bucketL[j], bbd.bucketR[j]), inputSideIn (k)), coefficients, quadGuard);
-                outputSide (j, y.low());
-                inputSideOut (k, y.high());
+                if (t - 2 >= first && t - 2 <= last)
+                    between[2] = banks.section (2, between[1], ring[(t - 2) & 3], quadGuard);
+                if (t - 1 >= first && t - 1 <= last)
+                    between[1] = banks.section (1, between[0], ring[(t - 1) & 3], quadGuard);
+                if (t <= last)
+                {
+                    ring[t & 3] = QuadCoefficients::of (bbd.coefficients[bbd.set[t]], bbd.coefficients[bbd.set[t - kBankLag]]);
+                    const Quad x = Quad::of (P::of (bbd.bucketL[t], bbd.bucketR[t]), inputSideIn (t - kBankLag));
+                    between[0] = banks.section (0, x, ring[t & 3], quadGuard);
+                }
             }
             banks.store (outputBanks, inputBanks);
         }
