@@ -166,8 +166,6 @@ struct KnownFault
 };
 constexpr KnownFault knownFaults[] = {
     { nullptr, "any-bus-layout", "accepts bus layouts of three and more channels (LCR, quad, 5.1, 7.1) that no engine handles" },
-    { nullptr, "unterminated-root", "takes binary XML whose text is only the unterminated root tag (\"<DelayParams\") as an "
-                           "empty state: every parameter goes back to its default" },
     { nullptr, "learn-notification-allocates", "MIDI learn's announcement on the audio thread reaches the editor's parameter "
                                       "attachments, whose AsyncUpdater posts a message: an allocation per announcement "
                                       "while the editor is open" },

@@ -730,15 +730,7 @@ TEST_P (Every, DamagedAndForeignChunksChangeNothing)
         const auto& group = groups[what];
         const auto detail = what + ": " + std::to_string (group.changed) + " of " + std::to_string (group.fed)
                             + " changed the state, the first one of " + group.example;
-        // The one text JUCE's lenient parser takes whole although it is cut short: the root's
-        // start tag without its '>'.
-        const auto bareRootSize = 8 + 1 + ownType.length() + 1; // header, '<', the name, the zero byte
-        const bool onlyTheBareRoot = what == "XML cut short" && group.changed == 1
-                                     && group.example.rfind (format ("%d bytes", bareRootSize), 0) == 0;
-        if (onlyTheBareRoot)
-            expectNoFault ("unterminated-root", true, detail);
-        else
-            EXPECT_EQ (group.changed, 0) << detail;
+        EXPECT_EQ (group.changed, 0) << detail;
         fed += group.fed;
         kept += group.fed - group.changed;
         if (group.changed > 0)
