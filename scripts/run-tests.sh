@@ -29,4 +29,10 @@ cmake --build build -j"$jobs"
 stage "Tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 
+stage "Fuzzing the host state and the older stream (60 s)"
+bash fuzz/run.sh 60
+
+stage "Sanitizers"
+bash scripts/sanitizers.sh
+
 stage "Done"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Sanitizer builds for CI, after the main build and its tests:
+#   1. AddressSanitizer + UndefinedBehaviorSanitizer: every test (unit tests, host tests, battery).
+#   2. ThreadSanitizer, engines only (NEMBRA_WITH_JUCE=OFF, quick to build): the engine thread tests.
+#   3. ThreadSanitizer with JUCE: the battery's threaded host-level cases (automation from two
+#      threads with MIDI learn, state set from a background thread, two instances at once, the
+#      editor opened and closed beside audio).
+# Each configuration builds only what its tests need: no benchmarks, no fuzzing, and the third
+# only the battery and the plug-ins it loads. The counting allocation hooks are off under the
+# sanitizers (they own malloc), so the real-time allocation checks report "not counted" there.
+#
+#   scripts/sanitizers.sh [asan] [tsan-engines] [tsan-host]   (no argument: all three)
+# Environment: NEMBRA_JOBS (default: nproc), NEMBRA_SANITIZER_BUILDS (default: build-sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${NEMBRA_JOBS:-$(nproc)}
+builds=${NEMBRA_SANITIZER_BUILDS:-build-sanitizers}
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(asan tsan-engines tsan-host)
+start=$(date +%s)
+
+current=""
+stage() { current="$*"; echo; echo "=== $* ($(( $(date +%s) - start )) s)"; }
+wanted() { local s; for s in "${stages[@]}"; do [ "$s" = "$1" ] && return 0; done; return 1; }
+
+# Editors need a display; run-tests.sh gives one, a run of its own starts one.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    display_number=99
+    while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+    Xvfb ":${display_number}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":${display_number}"
+    trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    sleep 1
+fi
+
+# -O1 (about half the compile time of -O3 for JUCE's modules, and what the sanitizers' authors
+# advise), line tables for readable reports; no benchmarks, no fuzz targets.
+common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
+        "-DCMAKE_CXX_FLAGS=-g1" "-DCMAKE_C_FLAGS=-g1" -DNEMBRA_TESTS=ON -DNEMBRA_BENCH=OFF)
+
+# A stage that fails does not stop the others; the script fails at the end.
+failed=()
+check() { "$@" || failed+=("$current"); }
+
+# GCC's ThreadSanitizer runtime crashes at start-up on this kernel's randomised address layout;
+# without randomisation (inherited by every child: the test discovery at build time, CTest's
+# tests) it runs.
+norandom=(setarch "$(uname -m)" -R)
+
+supp="$root/tests/battery/sanitizers"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$supp/tsan.supp:print_suppressions=0"
+
+if wanted asan; then
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer: build"
+    cmake -S . -B "$builds/asan" "${common[@]}" "-DNEMBRA_SANITIZE=address;undefined" >/dev/null
+    check cmake --build "$builds/asan" -j"$jobs"
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+    check ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs" --timeout 1500
+fi
+
+if wanted tsan-engines; then
+    stage "ThreadSanitizer, engines: build"
+    cmake -S . -B "$builds/tsan-engines" "${common[@]}" -DNEMBRA_WITH_JUCE=OFF -DNEMBRA_SANITIZE=thread >/dev/null
+    check "${norandom[@]}" cmake --build "$builds/tsan-engines" -j"$jobs"
+    stage "ThreadSanitizer, engines: thread tests"
+    check "${norandom[@]}" ctest --test-dir "$builds/tsan-engines" --output-on-failure -j"$jobs" --timeout 1500 -R 'Thread|Concurren'
+fi
+
+if wanted tsan-host; then
+    stage "ThreadSanitizer, host level: build"
+    cmake -S . -B "$builds/tsan-host" "${common[@]}" -DNEMBRA_SANITIZE=thread >/dev/null
+    check "${norandom[@]}" cmake --build "$builds/tsan-host" -j"$jobs" --target battery_tests battery_editor_tests battery_table
+    stage "ThreadSanitizer, host level: the battery's threaded cases"
+    check "${norandom[@]}" ctest --test-dir "$builds/tsan-host" --output-on-failure -j"$jobs" --timeout 1500 -L battery \
+        -R 'Automation|BackgroundThread|TwoInstances|OpensAndCloses|battery_'
+fi
+
+stage "Sanitizers done"
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}"
+    exit 1
+fi
