@@ -29,7 +29,7 @@ inline float saturate (float y) noexcept
 using P = nembra::dsp::StereoPair;
 
 // Samples per run of the bucket-brigade path, and how far the input banks run behind the output banks.
-constexpr int kBbdRun = 32;
+constexpr int kBbdRun = 64;
 constexpr int kBankLag = 4;
 
 // The coefficients of the four running sections of a line's banks (the two banks of a line are
