@@ -128,9 +128,6 @@ void CompressorEngine::processSamples (float* left, float* right, int32_t numSam
 
 // The sequential part of each sample: meters, detector window, knee, envelope, the ceiling and
 // the gain, and the look-ahead lines. Returns whether a non-finite input came in.
-// Four passes, each sample's steps in their order (no pass feeds an earlier one): the window and
-// the lines, the logarithm of the held peak, the knee and the envelope, then the two exponentials.
-// The library calls sit in loops of their own, so the other loops keep their state in registers.
 template <bool stereo>
 bool CompressorEngine::detectChunk (const float* left, const float* right, int32_t n, PeakMeters& meters, float& gr) noexcept
 {
@@ -139,89 +136,55 @@ bool CompressorEngine::detectChunk (const float* left, const float* right, int32
     const float* window = peakWindow.buffer.get();
     bool inputNonFinite = false;
 
-    float thresholds[chunkSize], held[chunkSize], chokes[chunkSize], ratios[chunkSize], logs[chunkSize];
-    OnePoleSmoother thresholdGlide = thresholdSmoother;
-    float peak = heldPeak;
-    float meterL = meters.inputL, meterR = meters.inputR;
-
     for (int32_t i = 0; i < n; ++i)
     {
-        thresholds[i] = thresholdGlide.step (thresholdDb.load (relaxed));
+        const float ts = thresholdSmoother.step (thresholdDb.load (relaxed));
 
         const float inL = left[i];
         const float inR = stereo ? right[i] : inL;
 
         const float absL = std::fabs (inL), absR = std::fabs (inR);
-        meterL = absL > meterL ? absL : meterL;
-        meterR = absR > meterR ? absR : meterR;
+        meters.inputL = absL > meters.inputL ? absL : meters.inputL;
+        meters.inputR = absR > meters.inputR ? absR : meters.inputR;
         inputNonFinite |= ! (absL <= std::numeric_limits<float>::max() && absR <= std::numeric_limits<float>::max());
 
         // Running maximum of the last L detector values; the window is scanned again only
         // when the value holding the maximum leaves it.
         const float t = std::max (absL, absR);
         const float leaving = peakWindow.tickWhole (t);
-        if (t >= peak)
+        if (t >= heldPeak)
         {
-            peak = t;
+            heldPeak = t;
         }
-        else if (leaving == peak)
+        else if (leaving == heldPeak)
         {
             const int32_t newest = peakWindow.writeIndex - 1;
-            float rescanned = 0.0f;
+            float peak = 0.0f;
             for (int32_t k = 0; k < windowLength; ++k)
-                rescanned = std::max (rescanned, window[(newest - k) & windowMask]);
-            peak = rescanned;
+                peak = std::max (peak, window[(newest - k) & windowMask]);
+            heldPeak = peak;
         }
-        held[i] = peak;
 
-        chokes[i] = chokeDb.load (relaxed);
-        ratios[i] = -ratioAmount.load (relaxed);
+        // Soft knee, 12 dB wide; the order of operations is fixed.
+        const float over = log2ToDb * peakLog2 (heldPeak) - ts + kneeHalfWidthDb;
+        const float k = std::max (over, 0.0f) * kneeScale;
+        const float q = std::min (k, 2.0f) * 0.25f;
+        const float y = (k - (q - q * q) * 4.0f) * kneeHalfWidthDb;
+
+        const float d = y - envelopeDb;
+        envelopeDb = (d > 0.0f ? attackCoefficient : releaseCoefficient) * d + dsp::kDenormalGuard + envelopeDb;
+
+        ceilings[i] = ceilingGain ((envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2);
+
+        const float r = ratioSmoother.step (-ratioAmount.load (relaxed));
+        gr = envelopeDb * r;
+
+        const float makeUp = makeUpSmoother.step (blockMakeUpTarget);
+        gains[i] = outputGain ((makeUp + gr) * dbToLog2);
+
         delayedL[i] = lookAheadL.tickWhole (inL);
         delayedR[i] = lookAheadR.tickWhole (inR);
         mixes[i] = mix.load (relaxed);
-    }
-    thresholdSmoother = thresholdGlide;
-    heldPeak = peak;
-    meters.inputL = meterL;
-    meters.inputR = meterR;
-
-    for (int32_t i = 0; i < n; ++i)
-        logs[i] = peakLog2 (held[i]);
-
-    float envelope = envelopeDb;
-    OnePoleSmoother ratioGlide = ratioSmoother, makeUpGlide = makeUpSmoother;
-    const float attack = attackCoefficient, release = releaseCoefficient;
-    const float kneeWidth = kneeHalfWidthDb, kneeSlope = kneeScale, makeUpTarget = blockMakeUpTarget;
-    float reduction = gr;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const float ts = thresholds[i];
-        // Soft knee, 12 dB wide; the order of operations is fixed.
-        const float over = log2ToDb * logs[i] - ts + kneeWidth;
-        const float k = std::max (over, 0.0f) * kneeSlope;
-        const float q = std::min (k, 2.0f) * 0.25f;
-        const float y = (k - (q - q * q) * 4.0f) * kneeWidth;
-
-        const float d = y - envelope;
-        envelope = (d > 0.0f ? attack : release) * d + dsp::kDenormalGuard + envelope;
-
-        ceilings[i] = (envelope + ts + chokes[i]) * dbToLog2;
-
-        const float r = ratioGlide.step (ratios[i]);
-        reduction = envelope * r;
-
-        const float makeUp = makeUpGlide.step (makeUpTarget);
-        gains[i] = (makeUp + reduction) * dbToLog2;
-    }
-    envelopeDb = envelope;
-    ratioSmoother = ratioGlide;
-    makeUpSmoother = makeUpGlide;
-    gr = reduction;
-
-    for (int32_t i = 0; i < n; ++i)
-    {
-        ceilings[i] = ceilingGain (ceilings[i]);
-        gains[i] = outputGain (gains[i]);
     }
 
     return inputNonFinite;
