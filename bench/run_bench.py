@@ -98,7 +98,7 @@ def run_benchmarks(args):
     if not os.path.exists(exe):
         sys.exit(f"{exe} not found: build the nembra_bench target first")
     out = os.path.join(args.build, "bench", "results.json")
-    cmd = [exe, f"--benchmark_repetitions={args.repetitions}", "--benchmark_report_aggregates_only=true",
+    cmd = [exe, f"--benchmark_repetitions={args.repetitions}", "--benchmark_display_aggregates_only=true",
            "--benchmark_enable_random_interleaving=true", f"--benchmark_min_time={args.min_time}",
            f"--benchmark_out={out}", "--benchmark_out_format=json", "--benchmark_format=json"]
     if args.filter:
@@ -114,6 +114,10 @@ def load_means(path):
         data = json.load(f)
     means = {}
     for b in data["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            entry = means.setdefault(b["run_name"], {})
+            entry["best"] = min(entry.get("best", float("inf")), b["ns_per_sample"])
+            continue
         if b.get("run_type") != "aggregate":
             continue
         entry = means.setdefault(b["run_name"], {})
@@ -149,13 +153,26 @@ def fmt_ns(v):
     return f"{v:.1f}"
 
 
+def best_text(m):
+    return fmt_ns(m["best"]) if "best" in m else ""
+
+
+def best_ratio(o, p):
+    return f"{o['best'] / p['best']:.2f}" if "best" in o and "best" in p else ""
+
+
+def best_rt(m):
+    return 1.0e9 / (m["best"] * 48000.0) if "best" in m else 0.0
+
+
 def fmt_rt(v):
     return f"{v:.0f}"
 
 
 def pair_table(means):
-    rows = ["| Pair | ours ns/sample | ours x real time | JUCE peer ns/sample | peer x real time | ours / peer | goal |",
-            "|---|---:|---:|---:|---:|---:|---|"]
+    rows = ["| Pair | ours ns/sample | ours x real time | JUCE peer ns/sample | peer x real time | ours / peer "
+            "| best repetitions: ours, peer, ours / peer | goal |",
+            "|---|---:|---:|---:|---:|---:|---:|---|"]
     for label, ours, peer, comparable in PAIRS:
         if ours not in means or peer not in means:
             continue
@@ -163,7 +180,7 @@ def pair_table(means):
         ratio = o["ns"] / p["ns"]
         goal = ("no slower: " + ("met" if ratio <= 1.0 else "NOT met")) if comparable else "ours does more work"
         rows.append(f"| {label} | {fmt_ns(o['ns'])} | {fmt_rt(o['rt'])} | {fmt_ns(p['ns'])} | {fmt_rt(p['rt'])} "
-                    f"| {ratio:.2f} | {goal} |")
+                    f"| {ratio:.2f} | {best_text(o)}, {best_text(p)}, {best_ratio(o, p)} | {goal} |")
     return rows
 
 
@@ -181,8 +198,9 @@ def floor_table(means):
 
 
 def product_summary(means):
-    rows = ["| Product | modes measured | slowest mode | its ns/sample | its x real time | goal | met |",
-            "|---|---:|---|---:|---:|---:|---|"]
+    rows = ["| Product | modes measured | slowest mode (mean) | its ns/sample | its x real time | goal | met (mean) "
+            "| met (best repetition) |",
+            "|---|---:|---|---:|---:|---:|---|---|"]
     for product, prefix in PRODUCTS:
         names = [n for n in engine_rows(means) if n.startswith(prefix) and "Bypassed" not in n]
         if not names:
@@ -190,21 +208,24 @@ def product_summary(means):
         # Slowest relative to its own goal.
         worst = min(names, key=lambda n: means[n]["rt"] / realtime_goal(n))
         goal = realtime_goal(worst)
-        met = all(means[n]["rt"] >= realtime_goal(n) for n in names)
+        missed = [n for n in names if means[n]["rt"] < realtime_goal(n)]
+        missed_best = [n for n in names if best_rt(means[n]) < realtime_goal(n)]
         rows.append(f"| {product} | {len(names)} | `{worst}` | {fmt_ns(means[worst]['ns'])} | {fmt_rt(means[worst]['rt'])} "
-                    f"| {goal:.0f} | {'yes' if met else 'NO'} |")
+                    f"| {goal:.0f} | {'yes' if not missed else f'NO ({len(missed)} modes)'} "
+                    f"| {'yes' if not missed_best else f'NO ({len(missed_best)} modes)'} |")
     return rows
 
 
 def all_modes_table(means):
-    rows = ["| Benchmark | ns/sample | x real time | cv | goal | met |", "|---|---:|---:|---:|---:|---|"]
+    rows = ["| Benchmark | ns/sample | x real time | cv | best repetition ns/sample | goal | met (mean) | met (best) |",
+            "|---|---:|---:|---:|---:|---:|---|---|"]
     for name in engine_rows(means):
         m = means[name]
         goal = realtime_goal(name)
         cv = m.get("cv")
         cv_text = f"{cv * 100:.1f} %" if cv is not None else ""
-        rows.append(f"| `{name}` | {fmt_ns(m['ns'])} | {fmt_rt(m['rt'])} | {cv_text} | {goal:.0f} "
-                    f"| {'yes' if m['rt'] >= goal else 'NO'} |")
+        rows.append(f"| `{name}` | {fmt_ns(m['ns'])} | {fmt_rt(m['rt'])} | {cv_text} | {best_text(m)} | {goal:.0f} "
+                    f"| {'yes' if m['rt'] >= goal else 'NO'} | {'yes' if best_rt(m) >= goal else 'NO'} |")
     return rows
 
 
@@ -228,6 +249,9 @@ def tail_table(means):
 
 
 NOTES = [
+    "The machine is shared with other work: a repetition that lands beside a busy neighbour runs up to",
+    "half again as slow, so the mean (the figure the goals are judged on) carries that load, and the",
+    "best repetition is shown beside it as the engine's cost on a quiet core.",
     "Every figure is the mean of the repetitions of one run of `nembra_bench`, repetitions interleaved at",
     "random between the benchmarks so that a change of machine load falls on engines and peers alike;",
     "blocks of 512 stereo samples of uniform noise (amplitude 0.5) at 48 kHz, on one core. The peers are",
