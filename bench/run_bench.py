@@ -151,7 +151,7 @@ def machine_line(context):
         pass
     date = context.get("date", datetime.datetime.now().isoformat(timespec="seconds"))
     load = context.get("load_avg")
-    load_text = f", load average {load[0]:.1f} during the run" if load else ""
+    load_text = f", load average {load[0]:.1f} when the run began" if load else ""
     return (f"{model}, {os.cpu_count()} logical CPUs (`nproc`), {platform.system()} {platform.release()}, "
             f"{date[:10]}{load_text}; {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz "
             f"as Google Benchmark saw them")
@@ -205,6 +205,12 @@ def floor_table(means):
     return rows
 
 
+def verdict(missed):
+    if not missed:
+        return "yes"
+    return f"NO ({len(missed)} mode{'s' if len(missed) > 1 else ''})"
+
+
 def product_summary(means):
     rows = ["| Product | modes measured | slowest mode (mean) | its ns/sample | its x real time | goal | met (mean) "
             "| met (best repetition) |",
@@ -219,8 +225,7 @@ def product_summary(means):
         missed = [n for n in names if means[n]["rt"] < realtime_goal(n)]
         missed_best = [n for n in names if best_rt(means[n]) < realtime_goal(n)]
         rows.append(f"| {product} | {len(names)} | `{worst}` | {fmt_ns(means[worst]['ns'])} | {fmt_rt(means[worst]['rt'])} "
-                    f"| {goal:.0f} | {'yes' if not missed else f'NO ({len(missed)} modes)'} "
-                    f"| {'yes' if not missed_best else f'NO ({len(missed_best)} modes)'} |")
+                    f"| {goal:.0f} | {verdict(missed)} | {verdict(missed_best)} |")
     return rows
 
 
