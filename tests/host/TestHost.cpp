@@ -374,8 +374,12 @@ HostedEditor::HostedEditor (std::unique_ptr<juce::AudioProcessorEditor> editor) 
 
 HostedEditor::~HostedEditor()
 {
+    // JUCE's XEmbed host answers a client ConfigureNotify with an async call on its raw `this`:
+    // let every such call run while the host window still exists, before and after hiding it.
+    pumpMessages (100);
     view->setVisible (false);
     view->removeFromDesktop();
+    pumpMessages (100);
     view.reset();
     if (offscreenDisplay != nullptr)
         XCloseDisplay (static_cast<Display*> (offscreenDisplay));

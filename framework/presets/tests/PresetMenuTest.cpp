@@ -118,6 +118,13 @@ protected:
         }
     }
 
+    // The attachment refers to the manager that a restart frees: let it go first.
+    void detachAndRestart()
+    {
+        attachment.reset();
+        restartProcessor();
+    }
+
     void attach()
     {
         attachment.reset();
@@ -221,7 +228,7 @@ TEST_F (PresetMenuTest, MenuFollowsTheFolderTrees)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        restartProcessor();
+        detachAndRestart();
         makeTree (c.entries);
         if (juce::String (c.current).isNotEmpty())
             processor->currentPresetPath = fileFor (c.current);
@@ -323,7 +330,7 @@ TEST_F (PresetMenuTest, CommandsRunAndLeaveTheSelection)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.command);
-        restartProcessor();
+        detachAndRestart();
         makeTree ({ "u:Pad.xml", "f:Init.xml" });
         processor->currentPresetPath = fileFor ("u:Pad.xml");
         attach();

@@ -169,11 +169,13 @@ TEST_F (NksTest, OtherGroupsAnswerNothingAndBothEntriesAgree)
     for (const auto index : indices)
     {
         SCOPED_TRACE (index);
-        int64_t viaVst = 0, viaNks = 0;
+        // Big enough for every kind of data an opcode may write, the size record included.
+        NksOpcodes::SizeRecord viaVst { 0, false }, viaNks { 0, false };
         const auto vst = processor.handleVstManufacturerSpecific (index, 0, &viaVst, 0.0f);
         const auto nks = processor.handleNksCall (index, 0, &viaNks, 0.0f);
         EXPECT_EQ ((intptr_t) vst, nks);
-        EXPECT_EQ (viaVst, viaNks);
+        EXPECT_EQ (viaVst.size, viaNks.size);
+        EXPECT_EQ (viaVst.hostSends, viaNks.hostSends);
     }
     int64_t unused = 9;
     EXPECT_EQ (processor.handleVstManufacturerSpecific (opcode (0x4E4A, 12), 0, &unused, 0.0f), 0);
