@@ -249,12 +249,18 @@ TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
 {
     // JUCE's parser recurses once per level (this depth overflows its stack) and copies malformed
     // UTF-8 unchecked; such files are no state tree and go to the older-stream reader instead.
-    juce::String deep = "<DelayParams presetName=\"\">";
-    for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int depth = 5000; // enough past the limit; the full depth is slow under a sanitizer
+#else
+    const int depth = 200000;
+#endif
+    std::string deep = "<DelayParams presetName=\"\">";
+    deep.reserve (deep.size() + 3 * (size_t) depth);
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
     struct Case { const char* name; juce::MemoryBlock bytes; };
     std::vector<Case> cases;
-    cases.push_back ({ "Deep.xml", juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8()) });
+    cases.push_back ({ "Deep.xml", juce::MemoryBlock (deep.data(), deep.size()) });
     const char badUtf8[] = "<DelayParams presetName=\"\xc0\xc0\"><PARAM id=\"Mix\" value=\"77\"/></DelayParams>";
     cases.push_back ({ "Bad.xml", juce::MemoryBlock (badUtf8, sizeof (badUtf8) - 1) });
 
