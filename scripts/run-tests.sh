@@ -32,7 +32,10 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 stage "Fuzzing the host state and the older stream (60 s)"
 bash fuzz/run.sh 60
 
+# AddressSanitizer + UndefinedBehaviorSanitizer over every test, ThreadSanitizer over the engines'
+# threaded cases. The battery's threaded host cases under ThreadSanitizer (a third JUCE build) run
+# by hand: bash scripts/sanitizers.sh tsan-host
 stage "Sanitizers"
-bash scripts/sanitizers.sh
+bash scripts/sanitizers.sh asan tsan-engines
 
 stage "Done"
