@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
+#include <vector>
+
 constexpr double kBenchRate = 48000.0;
 constexpr int kBenchBlock = 512;
 
@@ -14,4 +17,24 @@ inline void setAudioCounters (benchmark::State& state, int blockSize = kBenchBlo
     using benchmark::Counter;
     state.counters["ns_per_sample"] = Counter (blockSize * 1.0e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["realtime"] = Counter (blockSize / rate, Counter::kIsIterationInvariantRate);
+}
+
+// One stereo block of noise, the same for every engine and its peer.
+struct Block
+{
+    std::vector<float> left, right;
+    explicit Block (int n) : left ((size_t) n), right ((size_t) n) {}
+};
+
+inline Block noiseBlock (int n, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    Block b (n);
+    for (int i = 0; i < n; ++i)
+    {
+        b.left[(size_t) i] = dist (rng);
+        b.right[(size_t) i] = dist (rng);
+    }
+    return b;
 }

@@ -11,25 +11,6 @@
 
 namespace
 {
-struct Block
-{
-    std::vector<float> left, right;
-    explicit Block (int n) : left ((size_t) n), right ((size_t) n) {}
-};
-
-Block noiseBlock (int n, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    Block b (n);
-    for (int i = 0; i < n; ++i)
-    {
-        b.left[(size_t) i] = dist (rng);
-        b.right[(size_t) i] = dist (rng);
-    }
-    return b;
-}
-
 void run (SpindraEngine& engine, Block& b)
 {
     float* channels[] = { b.left.data(), b.right.data() };

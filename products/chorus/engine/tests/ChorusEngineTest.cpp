@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "products/chorus/engine/tests/SignalTools.h"
+#include "framework/dsp/tests/SignalTools.h"
 
 using namespace signal_tools;
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "products/chorus/engine/tests/SignalTools.h"
+#include "framework/dsp/tests/SignalTools.h"
 
 using namespace signal_tools;
 
