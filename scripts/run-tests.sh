@@ -29,6 +29,9 @@ cmake --build build -j"$jobs"
 stage "Tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 
+stage "Reliability battery: one table per plug-in"
+build/tests/battery/battery_table build/artefacts/battery
+
 stage "Fuzzing the host state and the older stream (60 s)"
 bash fuzz/run.sh 60
 
