@@ -9,6 +9,10 @@
 # only the battery and the plug-ins it loads. The counting allocation hooks are off under the
 # sanitizers (they own malloc), so the real-time allocation checks report "not counted" there.
 #
+# Two cores (-j2), from scratch: about 13 min for the ASan build, 3 min for its tests (plus 6 while
+# PresetManagerTest.HostilePresetTextIsNeverParsedAsAState builds its text quadratically), 1 min
+# for the engines under TSan, 5 min for the host level under TSan.
+#
 #   scripts/sanitizers.sh [asan] [tsan-engines] [tsan-host]   (no argument: all three)
 # Environment: NEMBRA_JOBS (default: nproc), NEMBRA_SANITIZER_BUILDS (default: build-sanitizers).
 set -euo pipefail
@@ -36,10 +40,14 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     sleep 1
 fi
 
-# -O1 (about half the compile time of -O3 for JUCE's modules, and what the sanitizers' authors
-# advise), line tables for readable reports; no benchmarks, no fuzz targets.
-common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
-        "-DCMAKE_CXX_FLAGS=-g1" "-DCMAKE_C_FLAGS=-g1" -DNEMBRA_TESTS=ON -DNEMBRA_BENCH=OFF)
+supp="$root/tests/battery/sanitizers"
+
+# Optimised at -O1 (less than half the compile time of -O3 under the sanitizers; JUCE's flags would
+# put -O3 last, so a launcher appends -O1), line tables for readable reports; no benchmarks, no
+# fuzz targets.
+common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=-g1" "-DCMAKE_C_FLAGS=-g1"
+        "-DCMAKE_CXX_COMPILER_LAUNCHER=$supp/compile-at-O1.sh" "-DCMAKE_C_COMPILER_LAUNCHER=$supp/compile-at-O1.sh"
+        -DNEMBRA_TESTS=ON -DNEMBRA_BENCH=OFF)
 
 # A stage that fails does not stop the others; the script fails at the end.
 failed=()
@@ -50,7 +58,6 @@ check() { "$@" || failed+=("$current"); }
 # tests) it runs.
 norandom=(setarch "$(uname -m)" -R)
 
-supp="$root/tests/battery/sanitizers"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -61,7 +68,7 @@ if wanted asan; then
     cmake -S . -B "$builds/asan" "${common[@]}" "-DNEMBRA_SANITIZE=address;undefined" >/dev/null
     check cmake --build "$builds/asan" -j"$jobs"
     stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-    check ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs" --timeout 1500
+    check ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs" --timeout 600
 fi
 
 if wanted tsan-engines; then
