@@ -1,4 +1,5 @@
 #include "products/compressor/engine/CompressorEngine.h"
+#include "framework/dsp/MeterPeak.h"
 
 #include "products/compressor/engine/SoftClipShape.h"
 
@@ -14,11 +15,7 @@ namespace
     constexpr float dbToLog2 = 0.1660964f; // log2 (10) / 20
     constexpr float log2ToDb = 6.0206f;    // 20 log10 (2)
 
-    void raisePeak (std::atomic<float>& peak, float value) noexcept
-    {
-        if (value > peak.load (relaxed))
-            peak.store (value, relaxed);
-    }
+    using nembra::dsp::raisePeak;
 
     bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
 

@@ -1,4 +1,5 @@
 #include "products/crusher/engine/CrusherEngine.h"
+#include "framework/dsp/MeterPeak.h"
 
 #include "products/crusher/engine/CrusherNoise.h"
 
@@ -13,11 +14,7 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    void raisePeak (std::atomic<float>& peak, float value) noexcept
-    {
-        if (value > peak.load (relaxed))
-            peak.store (value, relaxed);
-    }
+    using nembra::dsp::raisePeak;
 
     bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
 } // namespace

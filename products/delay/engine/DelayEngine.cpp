@@ -1,4 +1,5 @@
 #include "products/delay/engine/DelayEngine.h"
+#include "framework/dsp/MeterPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,7 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float kNoToneRequest = std::numeric_limits<float>::quiet_NaN();
 
-// Raises a peak without losing a larger value published meanwhile; the editor takes it with exchange.
-void raisePeak (std::atomic<float>& peak, float value) noexcept
-{
-    float current = peak.load (relaxed);
-    while (value > current && ! peak.compare_exchange_weak (current, value, relaxed))
-    {
-    }
-}
+using nembra::dsp::raisePeak;
 
 // (3,2) Pade form of tanh: slope 1 at 0, tending to y / 9 for large y. Order as written.
 inline float saturate (float y) noexcept

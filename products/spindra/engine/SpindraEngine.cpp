@@ -1,4 +1,5 @@
 #include "products/spindra/engine/SpindraEngine.h"
+#include "framework/dsp/MeterPeak.h"
 
 #include <algorithm>
 
@@ -11,14 +12,7 @@ using nembra::dsp::IntPair;
 using nembra::dsp::LineTaps;
 using P = nembra::dsp::StereoPair;
 
-// Raised once per block from the block's own maximum; the editor may take the peak at any time.
-void raisePeak (std::atomic<float>& peak, float blockPeak) noexcept
-{
-    float current = peak.load (std::memory_order_relaxed);
-    while (blockPeak > current && ! peak.compare_exchange_weak (current, blockPeak, std::memory_order_relaxed))
-    {
-    }
-}
+using nembra::dsp::raisePeak;
 
 // Far beyond any signal (about +300 dB): a state past it is about to overflow. False for NaN as well.
 bool isSane (float state) noexcept
