@@ -199,7 +199,7 @@ void ProductProcessor::refreshAllParameters()
 void ProductProcessor::completeConstruction()
 {
     readMidiMapFromSettings();
-    parameters.state = juce::ValueTree (juce::Identifier (identity.stateType));
+    installState (juce::ValueTree (juce::Identifier (identity.stateType)));
     settings = &appProperties;
     loadDefaultPreset();
     legacyPresetName = juce::String();
@@ -320,7 +320,7 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto newState = juce::ValueTree::fromXml (*xml);
     dropNonFiniteValues (newState);
-    parameters.replaceState (newState);
+    installState (newState);
     takeCurrentPresetFromTree();
     if (presetManager != nullptr)
         presetManager->notifyCurrentPresetChanged();
@@ -336,7 +336,7 @@ void ProductProcessor::setState (const juce::ValueTree& newState)
 {
     auto tree = newState; // the same data: the caller's handle stays the live state
     dropNonFiniteValues (tree);
-    parameters.state = tree;
+    installState (tree);
     refreshAllParameters();
 }
 
@@ -351,7 +351,7 @@ void ProductProcessor::loadFromFile (const juce::File& file)
         return;
 
     readLegacyState (input);
-    setState (parameters.state);
+    setState (parameters.copyState());
     parameters.state.setProperty ("presetName", currentPresetPath.getFullPathName(), nullptr);
 }
 
@@ -379,7 +379,7 @@ void ProductProcessor::loadDefaultPreset()
         return;
 
     dropNonFiniteValues (tree);
-    parameters.state = tree;
+    installState (tree);
     refreshAllParameters();
     currentPresetPath = defaultPresetFile;
 }
@@ -403,26 +403,49 @@ void ProductProcessor::readLegacyHeader (juce::InputStream& input)
     input.readInt();
 }
 
-void ProductProcessor::flushParametersToTree()
+// The parameter tree's timer writes into the tree on the plug-in's message thread, which is not the
+// host's thread on every platform: a new tree goes in under the parameter tree's own lock, and
+// values are read from and written to a copy.
+//
+// The parameter tree writes a child's value only when its parameter has moved since its last write
+// (and a write before the tree existed counts), so a child it makes itself for a parameter the new
+// tree lacks would carry no value: every parameter gets a child with one here, the default where
+// it had none, which is the value the parameter tree gives it.
+void ProductProcessor::installState (juce::ValueTree tree)
 {
-    // The parameter tree copies parameter changes into its children only on its timer. A child
-    // that still holds an older value would be read wrongly, and writing that older value back
-    // would not move the parameter at all.
-    parameters.copyState();
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+        if (! child.isValid())
+        {
+            child = juce::ValueTree ("PARAM");
+            child.setProperty ("id", ranged->getParameterID(), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty ("value"))
+            child.setProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+    }
+    parameters.replaceState (tree);
 }
 
 void ProductProcessor::setParameterValueInTree (const juce::String& id, const juce::var& value)
 {
-    flushParametersToTree();
-    auto child = parameters.state.getChildWithProperty ("id", id);
-    if (child.isValid() && isFiniteNumber (value))
-        child.setProperty ("value", value, nullptr);
+    auto tree = parameters.copyState();
+    auto child = tree.getChildWithProperty ("id", id);
+    if (! child.isValid() || ! isFiniteNumber (value))
+        return;
+
+    child.setProperty ("value", value, nullptr);
+    installState (tree);
 }
 
 juce::var ProductProcessor::getParameterValueInTree (const juce::String& id)
 {
-    flushParametersToTree();
-    return parameters.state.getChildWithProperty ("id", id).getProperty ("value");
+    return parameters.copyState().getChildWithProperty ("id", id).getProperty ("value");
 }
 
 //==============================================================================

@@ -127,7 +127,7 @@ private:
     void writeMidiMapToSettings();
     void loadDefaultPreset();
     void takeCurrentPresetFromTree();
-    void flushParametersToTree();
+    void installState (juce::ValueTree tree);
 
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,13 +183,16 @@ class KitProcessor final : public ProductProcessor
 public:
     static constexpr Identity kitIdentity { "Nembra Kit Test", "KitParams", 0.0 };
 
-    KitProcessor() : ProductProcessor (kitIdentity)
+    // beforeCompleting runs between the parameters and the rest of the construction.
+    explicit KitProcessor (const std::function<void()>& beforeCompleting = {}) : ProductProcessor (kitIdentity)
     {
         addParameter ("Gain", "Gain", "dB", { -12.0f, 12.0f, 1.0f }, 3.0f, {}, {}, recorder ("Gain"));
         addParameter ("Hold", "Hold", "Bool", { 0.0f, 1.0f, 1.0f }, 1.0f, onOffText, {}, recorder ("Hold"));
         addMetaParameter ("Mode", "Mode", " ", { 0.0f, 4.0f, 1.0f }, 2.0f, {}, {}, recorder ("Mode"));
         addParameter ("Time", "Time", "ms", rootSkewedRange (10.0f, 4000.0f, 2.0f, true), 500.0f, intValueToText, {},
                       recorder ("Time"));
+        if (beforeCompleting)
+            beforeCompleting();
         completeConstruction();
     }
 
@@ -325,3 +329,22 @@ TEST_F (ParameterFactories, RefreshHandsEveryCurrentValueToItsCallbackChangedOrN
                (std::vector<Call> { { "Gain", 3.0f }, { "Hold", 1.0f }, { "Mode", 4.0f }, { "Time", 500.0f } }));
 }
 } // namespace
+
+// A host may run the message loop while a plug-in is being built, and the parameter tree's timer
+// may fire before the tree exists: that write reaches no child, yet marks every parameter as
+// written. Each parameter must still appear in the tree with its value.
+TEST (ParameterKitTree, KeepsEveryValueWhenMessagesRanBeforeTheConstructionCompleted)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    KitProcessor processor ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); });
+
+    const auto tree = processor.parameters.copyState();
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+        ASSERT_TRUE (child.hasProperty ("value")) << ranged->getParameterID();
+        EXPECT_FLOAT_EQ ((float) child.getProperty ("value"), ranged->convertFrom0to1 (ranged->getValue()));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace processor_tests;
@@ -633,4 +634,59 @@ TEST_F (StateTest, StateTakenFromAForeignRootIsStillRestorableByTheHost)
     restore (fresh, chunk);
     EXPECT_NEAR (plainValue (fresh, "Mix"), 44.0f, 1.0e-4f);
     EXPECT_EQ (fresh.getState().getProperty ("presetName").toString(), "/o.xml");
+}
+
+//==============================================================================
+// The parameter tree writes a child's value only when its parameter has moved since the last
+// write: a child it makes for a parameter that a restored state lacks would otherwise carry no
+// value, and the host's chunk and every reader of the tree would see none (read as 0).
+void expectEveryParameterInTheTreeWithItsValue (ProductProcessor& processor, const juce::ValueTree& tree)
+{
+    for (const auto& id : delayIds)
+    {
+        const auto child = tree.getChildWithProperty ("id", id);
+        ASSERT_TRUE (child.hasProperty ("value")) << id;
+        EXPECT_NEAR ((float) child.getProperty ("value"), plainValue (processor, id), 1.0e-4f) << id;
+    }
+}
+
+TEST_F (StateTest, EveryParameterKeepsItsValueInTheTreeWhateverTheRestoredStateLacked)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (NembraDelayAudioProcessor&)> restoreInto;
+    };
+    const Case cases[] = {
+        { "a chunk with some parameters only",
+          [] (auto& p) { restore (p, binaryXml (R"(<DelayParams><PARAM id="Tone" value="30"/></DelayParams>)")); } },
+        { "a chunk whose children carry no value",
+          [] (auto& p) { restore (p, binaryXml (R"(<DelayParams><PARAM id="Feedback"/><PARAM id="Mix"/></DelayParams>)")); } },
+        { "an empty tree given to setState", [] (auto& p) { p.setState (juce::ValueTree ("DelayParams")); } },
+        { "the older stream", [] (auto& p) { restore (p, LegacyStream { true, 7, "F", "N", fullDelayStream }.build()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NembraDelayAudioProcessor processor;
+        processor.parameters.copyState(); // every parameter written once: none is marked as moved
+        c.restoreInto (processor);
+
+        expectEveryParameterInTheTreeWithItsValue (processor, processor.getState());
+        const auto chunk = chunkOf (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (xml, nullptr);
+        expectEveryParameterInTheTreeWithItsValue (processor, juce::ValueTree::fromXml (*xml));
+    }
+}
+
+TEST_F (StateTest, DefaultPresetWithSomeParametersOnlyLeavesEveryValueInTheTree)
+{
+    const auto factory = factoryDefaultPreset();
+    factory.getParentDirectory().createDirectory();
+    factory.replaceWithText (R"(<DelayParams><PARAM id="Mix" value="20"/><PARAM id="Tone"/></DelayParams>)");
+
+    NembraDelayAudioProcessor processor;
+    ASSERT_NEAR (plainValue (processor, "Mix"), 20.0f, 1.0e-4f);
+    expectEveryParameterInTheTreeWithItsValue (processor, processor.getState());
 }
