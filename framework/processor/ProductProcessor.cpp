@@ -145,6 +145,13 @@ void ProductProcessor::initialiseSettings()
     appProperties.setStorageParameters (options);
 }
 
+bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return layouts.getMainInputChannelSet() == output
+        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
 //==============================================================================
 juce::RangedAudioParameter* ProductProcessor::addParameter (const juce::String& id, const juce::String& name,
                                                             const juce::String& unitLabel,

@@ -41,6 +41,10 @@ public:
     bool isMidiEffect() const override { return false; }
     bool hasEditor() const override { return true; }
 
+    // The engines handle a stereo pair, or one channel as both sides: the same layout in and out,
+    // mono or stereo. A wider bus would leave channels no engine processes.
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

@@ -165,7 +165,6 @@ struct KnownFault
     const char* what;
 };
 constexpr KnownFault knownFaults[] = {
-    { nullptr, "any-bus-layout", "accepts bus layouts of three and more channels (LCR, quad, 5.1, 7.1) that no engine handles" },
     { nullptr, "learn-notification-allocates", "MIDI learn's announcement on the audio thread reaches the editor's parameter "
                                       "attachments, whose AsyncUpdater posts a message: an allocation per announcement "
                                       "while the editor is open" },

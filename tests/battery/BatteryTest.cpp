@@ -284,7 +284,7 @@ TEST_P (Every, BusLayouts)
     stereo.inputBuses.add (Set::stereo());
     stereo.outputBuses.add (Set::stereo());
     EXPECT_TRUE (rig.instance().setBusesLayout (stereo));
-    figure ("accepts " + accepted + "| refuses " + refused + "; " + realtime (rig));
+    figure ("accepts " + accepted + "; refuses " + refused + "; " + realtime (rig));
 }
 
 TEST_P (Every, AutomationFromTheAudioThreadASecondThreadAndMidiLearn)
