@@ -94,7 +94,7 @@ void QuibbKnob::attachToParameter (juce::AudioProcessorValueTreeState& state, co
 
     if (auto* parameter = state.getParameter (parameterID))
     {
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
+        attachment = std::make_unique<AudioSafeSliderAttachment> (*parameter, slider, state.undoManager);
         name = parameter->getName (64);
         suffix = parameter->getLabel();
         // Also when the new parameter's value equals the old one's, which sends no change.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/AudioSafeAttachments.h"
 #include "framework/controls/MidiLearnMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,7 +33,7 @@ public:
     juce::String name;
     juce::String valueText { "0.00" };
     juce::String suffix;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<AudioSafeSliderAttachment> attachment;
     float fontHeight = 24.0f; // of the name; the value font is 0.7 of it
     float kerning = 0.2f;
 

@@ -35,7 +35,7 @@ void QuibbToggle::attachToParameter (juce::AudioProcessorValueTreeState& state, 
 
     if (auto* parameter = state.getParameter (parameterID))
     {
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, button, state.undoManager);
+        attachment = std::make_unique<AudioSafeButtonAttachment> (*parameter, button, state.undoManager);
         setName (parameter->getName (64));
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/AudioSafeAttachments.h"
 #include "framework/controls/MidiLearnMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ public:
     void attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
     juce::ToggleButton button;
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    std::unique_ptr<AudioSafeButtonAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibbToggle)

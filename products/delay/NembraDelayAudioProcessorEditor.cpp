@@ -61,7 +61,7 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
     for (int i = 0; i < (int) std::size (delayTypeNames); ++i)
         delayTypeBox.addItem (delayTypeNames[i], i + 1);
     if (auto* tapeMode = processor.parameters.getParameter ("TapeMode"))
-        delayTypeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*tapeMode, delayTypeBox);
+        delayTypeAttachment = std::make_unique<AudioSafeComboBoxAttachment> (*tapeMode, delayTypeBox);
 
     syncToggle.button.setClickingTogglesState (true);
     syncToggle.button.setButtonText ("white");

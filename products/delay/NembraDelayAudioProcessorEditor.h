@@ -19,7 +19,7 @@ public:
 
     LabelKnob toneKnob, feedbackKnob, timeKnob, spinKnob, mixKnob, pingPongKnob;
     ComboBoxImproved delayTypeBox;
-    std::unique_ptr<juce::ComboBoxParameterAttachment> delayTypeAttachment;
+    std::unique_ptr<AudioSafeComboBoxAttachment> delayTypeAttachment;
     juce::Label delayTypeCaption, syncCaption;
     QuibbToggle bypassToggle, syncToggle;
     bool lastSyncShown = false;

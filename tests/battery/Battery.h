@@ -165,9 +165,6 @@ struct KnownFault
     const char* what;
 };
 constexpr KnownFault knownFaults[] = {
-    { nullptr, "learn-notification-allocates", "MIDI learn's announcement on the audio thread reaches the editor's parameter "
-                                      "attachments, whose AsyncUpdater posts a message: an allocation per announcement "
-                                      "while the editor is open" },
     // Both engines delay their whole output (65 samples; one millisecond of look-ahead) and the
     // processors report no latency, so a host cannot align them.
     { "Nembra Crusher", "unreported-latency", "reports a latency of 0 while its output comes 65 samples late" },
