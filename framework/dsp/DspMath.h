@@ -58,6 +58,7 @@ struct HermiteCoefficients
 {
     float a, b, c, x0;
 
+    HermiteCoefficients() noexcept = default;
     HermiteCoefficients (float xm1, float x0_, float x1, float x2) noexcept
     {
         c = (x1 - xm1) * 0.5f;

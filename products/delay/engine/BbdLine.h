@@ -28,6 +28,20 @@ struct BbdLine
 {
     static constexpr float kMinSeconds = 0.005f;
     static constexpr float kCutoffPerClock = 0.4204f;
+    // A sample with more clock ticks than this leaves its buckets' values to be worked out as they
+    // leave the chain: only the last four buckets leaving in a sample reach the output interpolation,
+    // so most of the many buckets a fast clock fills are never used.
+    static constexpr int32_t kWorkedTicks = 12;
+
+    // The ticks of such a sample: tick j (1 .. ticks) fills bucket first + j - 1 (wrapping) with the
+    // input at 1 + (start - j) * samplesPerClock samples ago.
+    struct Write
+    {
+        nembra::dsp::HermiteCoefficients input;
+        float start;
+        float samplesPerClock;
+        int32_t first;
+    };
 
     float sampleRate = 44100.0f;
     float invSampleRate = 1.0f / 44100.0f;
@@ -36,6 +50,14 @@ struct BbdLine
     int32_t bucketIndex = 0;
     bool empty = true;
     std::unique_ptr<float[]> buckets;
+    // Per bucket: -1 when its value is in buckets, else the slot of the Write that filled it. The
+    // writes go round a ring of writesSize slots: a bucket leaves the chain activeStages ticks after
+    // it was filled, and each Write fills more than kWorkedTicks, so a slot is reused only after its
+    // buckets have left.
+    std::unique_ptr<int32_t[]> owners;
+    std::unique_ptr<Write[]> writes;
+    int32_t writesSize = 0;
+    int32_t writeHead = 0;
     float clockHz = 0.0f;
     float clockPerSample = 0.0f;
     float samplesPerClock = 0.0f;
@@ -62,8 +84,13 @@ struct BbdLine
         sampleRate = newSampleRate;
         invSampleRate = 1.0f / newSampleRate;
         buckets.reset();
+        owners.reset();
+        writes.reset();
         // Zeroed although `empty` already hides the contents until the chain is full.
         buckets.reset (new float[(size_t) allocStages]());
+        owners.reset (new int32_t[(size_t) allocStages]);
+        std::fill (owners.get(), owners.get() + allocStages, -1);
+        writes.reset (new Write[(size_t) writesFor (allocStages)]());
         clearChain();
         setDelay (0.5f);
         inputFilter.prepare (newSampleRate);
@@ -148,12 +175,18 @@ struct BbdLine
             // ticks are read but not used) ahead of the old history, and the four newest of them kept.
             float window[8];
             for (int32_t k = 0; k < 4; ++k)
-                window[3 - k] = chainEmpty ? 0.0f : buckets[index + k];
+                window[3 - k] = chainEmpty ? 0.0f : bucketAt (index + k);
             for (int32_t k = 0; k < 4; ++k)
                 window[4 + k] = outHistory[k];
             const float* newest = window + 4 - ticks;
             for (int32_t k = 0; k < 4; ++k)
                 outHistory[k] = newest[k];
+            ticks = 0; // done
+        }
+        else if (ticks >= 4 && ! chainEmpty && index + ticks <= activeStages)
+        {
+            // Many ticks without a wrap: the last four buckets leaving are all that is used.
+            lastFour (index + ticks - 4);
             ticks = 0; // done
         }
         for (int32_t done = 0; done < ticks;)
@@ -165,7 +198,7 @@ struct BbdLine
                 outHistory[3] = outHistory[2];
                 outHistory[2] = outHistory[1];
                 outHistory[1] = outHistory[0];
-                outHistory[0] = chainEmpty ? 0.0f : buckets[index + m];
+                outHistory[0] = chainEmpty ? 0.0f : bucketAt (index + m);
             }
             done += run;
             index += run;
@@ -222,12 +255,30 @@ struct BbdLine
             return;
         // Each tick samples the input at 1 + t samples ago, t = phase * samplesPerClock.
         const nembra::dsp::HermiteCoefficients input (inHistory[0], inHistory[1], inHistory[2], inHistory[3]);
+        if (w.ticks > kWorkedTicks)
+        {
+            // Only how to work the values out is kept.
+            const int32_t slot = writeHead;
+            writes[slot] = { input, w.start, w.samplesPerClock, w.index };
+            writeHead = writeHead + 1 == writesSize ? 0 : writeHead + 1;
+            int32_t index = w.index;
+            for (int32_t done = 0; done < w.ticks;)
+            {
+                const int32_t run = std::min (w.ticks - done, activeStages - index);
+                std::fill (owners.get() + index, owners.get() + index + run, slot);
+                done += run;
+                index += run;
+                if (index == activeStages)
+                    index = 0;
+            }
+            return;
+        }
 #if defined(__SSE2__)
         if (w.ticks <= 4 && w.index + w.ticks <= activeStages && w.index + 4 <= allocStages)
         {
             // The usual few ticks, without a wrap, as one vector: the slots past the ticks keep their
             // contents.
-            writeFewTicks (buckets.get() + w.index, w.ticks, w.start, input, w.samplesPerClock);
+            writeFewTicks (buckets.get() + w.index, owners.get() + w.index, w.ticks, w.start, input, w.samplesPerClock);
             return;
         }
 #endif
@@ -236,6 +287,7 @@ struct BbdLine
         {
             const int32_t run = std::min (w.ticks - done, activeStages - index);
             writeTicks (buckets.get() + index, run, allocStages - index, w.start, done, input, w.samplesPerClock);
+            std::fill (owners.get() + index, owners.get() + index + run, -1);
             done += run;
             index += run;
             if (index == activeStages)
@@ -256,10 +308,53 @@ struct BbdLine
     }
 
 private:
+    // outHistory = buckets j + 3, j + 2, j + 1, j; the four are worked out side by side when one write
+    // filled them all.
+    void lastFour (int32_t j) noexcept
+    {
+#if defined(__SSE2__)
+        const int32_t owner = owners[j];
+        if (owner >= 0 && owners[j + 3] == owner)
+        {
+            const Write& w = writes[owner];
+            int32_t offset = j - w.first;
+            if (offset < 0)
+                offset += activeStages; // w wrapped round the end of the chain
+            // (start - (offset + 4 - k)) * samplesPerClock in lane k, the tick numbers exact as floats.
+            const __m128 tick = _mm_add_ps (_mm_set1_ps ((float) offset), _mm_setr_ps (4.0f, 3.0f, 2.0f, 1.0f));
+            const __m128 t = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (w.start), tick), _mm_set1_ps (w.samplesPerClock));
+            const nembra::dsp::HermiteCoefficients& h = w.input;
+            const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (h.a), t), _mm_set1_ps (h.b)), t),
+                                                                _mm_set1_ps (h.c)),
+                                                     t),
+                                         _mm_set1_ps (h.x0));
+            _mm_storeu_ps (outHistory, r);
+            return;
+        }
+#endif
+        for (int32_t k = 0; k < 4; ++k)
+            outHistory[k] = bucketAt (j + 3 - k);
+    }
+
+    static int32_t writesFor (int32_t stages) noexcept { return stages / (kWorkedTicks + 1) + 4; }
+
+    // The value of bucket j, wherever it is kept.
+    float bucketAt (int32_t j) const noexcept
+    {
+        const int32_t owner = owners[j];
+        if (owner < 0)
+            return buckets[j];
+        const Write& w = writes[owner];
+        int32_t offset = j - w.first; // the tick's place in its sample
+        if (offset < 0)
+            offset += activeStages;
+        return w.input.at ((w.start - (float) (offset + 1)) * w.samplesPerClock);
+    }
+
     // buckets[m] = input at t = (start - (first + m + 1)) * samplesPerClock, for m < count.
 #if defined(__SSE2__)
     // writeTicks (dst, count, start, 0, h, spc) for count <= 4, dst [count .. 3] rewritten unchanged.
-    static void writeFewTicks (float* dst, int32_t count, float start, const nembra::dsp::HermiteCoefficients& h, float spc) noexcept
+    static void writeFewTicks (float* dst, int32_t* owner, int32_t count, float start, const nembra::dsp::HermiteCoefficients& h, float spc) noexcept
     {
         const __m128 t = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (start), _mm_setr_ps (1.0f, 2.0f, 3.0f, 4.0f)), _mm_set1_ps (spc));
         const __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (h.a), t), _mm_set1_ps (h.b)), t),
@@ -269,6 +364,9 @@ private:
         const __m128 keep = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (count)));
         const __m128 old = _mm_loadu_ps (dst);
         _mm_storeu_ps (dst, _mm_or_ps (_mm_and_ps (keep, r), _mm_andnot_ps (keep, old)));
+        // The owners of the kept slots become -1 (all bits set, as keep).
+        const __m128i oldOwner = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (owner));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (owner), _mm_or_si128 (_mm_castps_si128 (keep), oldOwner));
     }
 #endif
 
@@ -313,6 +411,8 @@ private:
         bucketIndex = 0;
         empty = true;
         pendingTicks = 0;
+        writeHead = 0;
+        writesSize = writesFor (activeStages);
         inputFilter.clearState();
         outputFilter.clearState();
     }

@@ -123,6 +123,89 @@ TEST (BbdLine, NoiseStaysSilentUntilTheBucketsHaveFilled)
         ASSERT_LT (std::abs (line.tick (noise (rng))), 1.0e-9f) << n;
 }
 
+namespace
+{
+// The bucket brigade one clock tick at a time, each bucket read and then rewritten with its value,
+// exactly as the line's steps are written; the line itself keeps its buckets differently (values
+// worked out only as they leave when a sample has many ticks) and must give the same floats.
+struct TickByTickBbd
+{
+    std::vector<float> buckets;
+    int32_t index = 0;
+    bool empty = true;
+    float in[4] = {}, out[4] = {};
+    float phase = 0.0f;
+    ButterworthBank input, output;
+
+    TickByTickBbd (float fs, int32_t stages) : buckets ((size_t) stages)
+    {
+        input.prepare (fs);
+        output.prepare (fs);
+    }
+
+    float tick (float x, float clockPerSample, float samplesPerClock, float cutoff)
+    {
+        input.setCutoff (cutoff);
+        output.setCutoff (cutoff);
+        const float f = input.process (x);
+        in[3] = in[2];
+        in[2] = in[1];
+        in[1] = in[0];
+        in[0] = f;
+        phase = phase + clockPerSample;
+        while (phase > 1.0f)
+        {
+            phase = phase - 1.0f;
+            out[3] = out[2];
+            out[2] = out[1];
+            out[1] = out[0];
+            out[0] = empty ? 0.0f : buckets[(size_t) index];
+            buckets[(size_t) index] = nembra::dsp::hermite (in[0], in[1], in[2], in[3], phase * samplesPerClock);
+            if (++index == (int32_t) buckets.size())
+            {
+                index = 0;
+                empty = false;
+            }
+        }
+        return output.process (nembra::dsp::hermite (out[3], out[2], out[1], out[0], phase));
+    }
+};
+} // namespace
+
+// From well under one clock tick per sample to 68, with the delay swept so that the tick count
+// crosses between few and many from sample to sample, while the chain fills and after.
+TEST (BbdLine, MatchesTheTickByTickChainExactly)
+{
+    struct Case { float fs; int32_t stages; float seconds; float sweep; };
+    const Case cases[] = {
+        { 48000.0f, 1024, 0.3f, 0.0f },    // 0.07 ticks per sample
+        { 48000.0f, 1024, 0.01f, 0.0f },   // 2.1
+        { 48000.0f, 4096, 0.01f, 0.004f }, // 6 .. 14, the delay swinging
+        { 44100.0f, 8192, 0.012f, 0.006f },
+        { 48000.0f, 16384, 0.01f, 0.0f },  // 34
+        { 48000.0f, 32768, 0.01f, 0.0f },  // 68
+        { 48000.0f, 32768, 0.05f, 0.045f }, // 7 .. 137 and back
+    };
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-0.8f, 0.8f);
+    for (const auto& c : cases)
+    {
+        BbdLine line;
+        line.prepare (c.fs, 32768);
+        line.setStages (c.stages);
+        TickByTickBbd reference (c.fs, c.stages);
+        const int length = (int) (c.fs * 2.5f);
+        for (int n = 0; n < length; ++n)
+        {
+            const float seconds = c.seconds + c.sweep * std::sin ((float) n * 6.2831855f * 3.0f / c.fs);
+            line.setDelay (seconds);
+            const float x = noise (rng);
+            const float expected = reference.tick (x, line.clockPerSample, line.samplesPerClock, line.clockHz * BbdLine::kCutoffPerClock);
+            ASSERT_EQ (line.tick (x), expected) << c.stages << " stages, " << c.seconds << " s, sample " << n;
+        }
+    }
+}
+
 TEST (TapeLine, ConstantHalfSecondHoldsFromTheFirstSample)
 {
     TapeLine tape;
