@@ -99,7 +99,18 @@ ProductProcessor::ProductProcessor (const Identity& identityToUse)
       identity (identityToUse),
       parameters (*this, nullptr)
 {
+    // The parameter tree starts its timer as it is made, before the product has added its
+    // parameters. On Linux that timer runs on the plug-in's own message thread while the host
+    // builds the plug-in on its thread, and would walk the parameter table as it grows: it waits
+    // until the construction is complete.
+    flushTimerOf (parameters).stopTimer();
     initialiseSettings();
+}
+
+juce::Timer& ProductProcessor::flushTimerOf (juce::AudioProcessorValueTreeState& tree)
+{
+    // The timer is a private base of the parameter tree; only a C-style cast reaches it.
+    return (juce::Timer&) tree;
 }
 
 ProductProcessor::~ProductProcessor()
@@ -210,6 +221,7 @@ void ProductProcessor::completeConstruction()
     settings = &appProperties;
     loadDefaultPreset();
     legacyPresetName = juce::String();
+    flushTimerOf (parameters).startTimerHz (10); // as the parameter tree starts it itself
 }
 
 //==============================================================================

@@ -132,6 +132,7 @@ private:
     void loadDefaultPreset();
     void takeCurrentPresetFromTree();
     void installState (juce::ValueTree tree);
+    static juce::Timer& flushTimerOf (juce::AudioProcessorValueTreeState& tree);
 
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;
