@@ -423,8 +423,7 @@ void ProductProcessor::readLegacyHeader (juce::InputStream& input)
 }
 
 // The parameter tree's timer writes into the tree on the plug-in's message thread, which is not the
-// host's thread on every platform: a new tree goes in under the parameter tree's own lock, and
-// values are read from and written to a copy.
+// host's thread on every platform: a new tree goes in under the parameter tree's own lock.
 //
 // The parameter tree writes a child's value only when its parameter has moved since its last write
 // (and a write before the tree existed counts), so a child it makes itself for a parameter the new
@@ -451,20 +450,27 @@ void ProductProcessor::installState (juce::ValueTree tree)
     parameters.replaceState (tree);
 }
 
+// Through the parameter, not its child in the tree, which the parameter tree would pass on to the
+// parameter while holding its own lock: these run inside parameter notifications (the Sync toggle's
+// click), which hold the parameter's listener lock, and the two locks must never be taken in both
+// orders. The tree takes the value on its next write, as it takes any other change.
 void ProductProcessor::setParameterValueInTree (const juce::String& id, const juce::var& value)
 {
-    auto tree = parameters.copyState();
-    auto child = tree.getChildWithProperty ("id", id);
-    if (! child.isValid() || ! isFiniteNumber (value))
+    auto* parameter = parameters.getParameter (id);
+    if (parameter == nullptr || ! isFiniteNumber (value))
         return;
 
-    child.setProperty ("value", value, nullptr);
-    installState (tree);
+    const auto normalised = parameter->convertTo0to1 ((float) value);
+    if (parameter->getValue() != normalised)
+        parameter->setValueNotifyingHost (normalised);
 }
 
+// The value the tree holds or is about to take: the parameter tree's own copy of it.
 juce::var ProductProcessor::getParameterValueInTree (const juce::String& id)
 {
-    return parameters.copyState().getChildWithProperty ("id", id).getProperty ("value");
+    if (auto* value = parameters.getRawParameterValue (id))
+        return value->load();
+    return {};
 }
 
 //==============================================================================
