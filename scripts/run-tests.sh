@@ -35,10 +35,9 @@ build/tests/battery/battery_table build/artefacts/battery
 stage "Fuzzing the host state and the older stream (60 s)"
 bash fuzz/run.sh 60
 
-# AddressSanitizer + UndefinedBehaviorSanitizer over every test, ThreadSanitizer over the engines'
-# threaded cases. The battery's threaded host cases under ThreadSanitizer (a third JUCE build) run
-# by hand: bash scripts/sanitizers.sh tsan-host
+# AddressSanitizer + UndefinedBehaviorSanitizer over every test; ThreadSanitizer over the engines'
+# threaded cases and over the battery's threaded host cases.
 stage "Sanitizers"
-bash scripts/sanitizers.sh asan tsan-engines
+bash scripts/sanitizers.sh asan tsan-engines tsan-host
 
 stage "Done"
