@@ -163,6 +163,7 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
             compressed[i] = q.compress<true> (data[i]);
 
     // Meter, noise, quantiser, and the controls with their glides.
+    const bool unbranched = q.limitsOften();
     float* quantised = antiAlias.chunkInput();
     float inputPeak = result.inputPeak;
     bool inputNonFinite = false;
@@ -175,7 +176,9 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
         inputNonFinite |= ! (a <= std::numeric_limits<float>::max());
 
         state = noise::next (state);
-        const float ceiling = q.gridCeiling (companding ? compressed[i] : x, noise::value (state) * q.noiseScale);
+        const float y = companding ? compressed[i] : x;
+        const float dither = noise::value (state) * q.noiseScale;
+        const float ceiling = unbranched ? q.gridCeilingUnbranched (y, dither) : q.gridCeiling (y, dither);
         if constexpr (companding)
             quantised[i] = expanderCache.lookUp (q, ceiling);
         else

@@ -92,6 +92,26 @@ struct Quantizer
         return std::ceil (v * halfLevels);
     }
 
+    // gridCeiling without a branch in the limit, for a block whose bias and dither reach far
+    // enough that the limit applies to a random share of the samples (a branch on it would be
+    // mispredicted again and again); where the limit rarely applies, the branch costs less.
+    float gridCeilingUnbranched (float y, float n) const noexcept
+    {
+        const float u = y + biasOffset + n * ditherAmount;
+#if defined(__SSE2__) || defined(_M_X64)
+        // max_ss (a, b) is a > b ? a : b and min_ss (a, b) is a < b ? a : b: the choices of
+        // std::max (u, -1) and std::min (., 1), NaN included.
+        const float v = _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), _mm_set_ss (u))));
+#else
+        const float v = std::min (std::max (u, -1.0f), 1.0f);
+#endif
+        return std::ceil (v * halfLevels);
+    }
+
+    // Whether a block is better off with gridCeilingUnbranched: the offset and the dither can move
+    // the quantiser input by a good share of the range.
+    bool limitsOften() const noexcept { return std::fabs (biasOffset) + std::fabs (ditherAmount) > 0.125f; }
+
     template <bool companding>
     float fromGrid (float ceiling) const noexcept
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -131,6 +132,38 @@ TEST (Quantizer, LevelsFromBits)
         EXPECT_NEAR (q.levels, c.levels, 1.0e-4f) << c.bits;
         EXPECT_NEAR (q.outputGain, c.outputGain, 1.0e-5f) << c.bits;
         EXPECT_NEAR (q.stepSize, 2.0f / q.levels, 1.0e-9f);
+    }
+}
+
+// The two forms of the quantiser's limit must pick the same grid line for every input, at and
+// beyond the limits and for inf and NaN (NaN compared by being NaN on both sides).
+TEST (Quantizer, UnbranchedLimitMatchesTheLimit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float bits, bias, dither;
+    };
+    const Case settings[] = { { 1.0f, 1.0f, 1.0f }, { 4.0f, 0.0f, 0.0f }, { 16.0f, 0.5f, 1.0f }, { 2.0f, 1.0f, 0.0f } };
+    const float inputs[] = { 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 0.9999999f, -0.9999999f,
+                             3.0f, -3.0f, inf, -inf, nan, 1.0e-30f, -2.0f / 65535.0f };
+    const float noises[] = { 0.0f, 1.0f, -1.0f, 0.37f };
+    for (const Case& c : settings)
+    {
+        Quantizer q;
+        q.refresh (c.bias, c.bits, c.dither);
+        for (float y : inputs)
+            for (float n : noises)
+            {
+                const float branched = q.gridCeiling (y, n), unbranched = q.gridCeilingUnbranched (y, n);
+                if (std::isnan (branched))
+                {
+                    EXPECT_TRUE (std::isnan (unbranched)) << c.bits << " bits, noise " << n;
+                    continue;
+                }
+                EXPECT_EQ (branched, unbranched) << c.bits << " bits, input " << y << ", noise " << n;
+                EXPECT_EQ (std::signbit (branched), std::signbit (unbranched)) << c.bits << " bits, input " << y << ", noise " << n;
+            }
     }
 }
 
