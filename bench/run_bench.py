@@ -65,6 +65,12 @@ FLOORS = [
      "BM_ChorusFloorOneBandLimit", "BM_PeerChorus/feedback:90/ms:25"),
     ("Compressor: the soft clipper cbrt (tanh (u^3)) alone, both channels",
      "BM_CompressorFloorSoftClip", "BM_PeerCompressor/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25"),
+    ("Delay, BBD: the four 8th-order banks, two saturators and two tone band-passes alone, cutoff standing still",
+     "BM_DelayFloorBbdFilters/retune:0", "BM_PeerDelay/spin:0/ms:500"),
+    ("Delay, BBD: the same with both lines' banks retuned every sample (a modulated slow clock)",
+     "BM_DelayFloorBbdFilters/retune:1", "BM_PeerDelay/spin:100/ms:500"),
+    ("Delay, BBD: every bucket of 68 clock ticks per sample and line worked out when filled (32768 at 10 ms)",
+     "BM_DelayFloorBucketTicks/ticks:68", "BM_PeerDelay/spin:0/ms:10"),
 ]
 
 PRODUCTS = [("Delay", "BM_Delay"), ("Crusher", "BM_Crusher"), ("Spindra", "BM_Spindra"),
