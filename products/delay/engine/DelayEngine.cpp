@@ -26,6 +26,71 @@ using P = nembra::dsp::StereoPair;
 constexpr int kBbdRun = 64;
 constexpr int kBankLag = 4;
 
+// BbdLine::setClock for a run of samples of both lines, its arithmetic done for all of them first.
+struct RunClocks
+{
+    float seconds[2][kBbdRun], hz[2][kBbdRun], perSample[2][kBbdRun], perClock[2][kBbdRun], cutoff[2][kBbdRun];
+
+    // The times the LFO from `phase` gives the next `count` samples (the sample loop steps the LFO
+    // itself), then each line's clock for them.
+    void prepare (const BbdLine& l, const BbdLine& r, float phase, float lfoStep, float depth, float time, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            phase += lfoStep;
+            if (phase > 2.0f)
+                phase -= 4.0f;
+            const float mod = (std::abs (phase) - 1.0f) * depth;
+            seconds[0][k] = std::max (time + mod, BbdLine::kMinSeconds);
+            seconds[1][k] = std::max (time - mod, BbdLine::kMinSeconds);
+        }
+        const BbdLine* lines[2] = { &l, &r };
+        for (int side = 0; side < 2; ++side)
+        {
+            const float stages = (float) lines[side]->activeStages, inv = lines[side]->invSampleRate;
+            const float nyquist = lines[side]->inputFilter.nyquist;
+            int k = 0;
+#if NEMBRA_STEREO_PAIR_SSE2
+            for (; k + 4 <= count; k += 4)
+            {
+                const __m128 h = _mm_div_ps (_mm_set1_ps (stages), _mm_loadu_ps (seconds[side] + k));
+                const __m128 c = _mm_mul_ps (h, _mm_set1_ps (inv));
+                _mm_storeu_ps (hz[side] + k, h);
+                _mm_storeu_ps (perSample[side] + k, c);
+                _mm_storeu_ps (perClock[side] + k, _mm_div_ps (_mm_set1_ps (1.0f), c));
+                // std::min (a, nyquist): nyquist where it is less than a.
+                _mm_storeu_ps (cutoff[side] + k, _mm_min_ps (_mm_set1_ps (nyquist), _mm_mul_ps (h, _mm_set1_ps (BbdLine::kCutoffPerClock))));
+            }
+#endif
+            for (; k < count; ++k)
+            {
+                hz[side][k] = stages / seconds[side][k];
+                perSample[side][k] = hz[side][k] * inv;
+                perClock[side][k] = 1.0f / perSample[side][k];
+                cutoff[side][k] = std::min (hz[side][k] * BbdLine::kCutoffPerClock, nyquist);
+            }
+        }
+    }
+
+    // setClock's decisions with the clock of sample k of the run.
+    bool apply (BbdLine& line, int side, int k) const noexcept
+    {
+        const float s = seconds[side][k];
+        if (s == line.tunedSeconds)
+            return false;
+        line.tunedSeconds = s;
+        line.clockHz = hz[side][k];
+        line.clockPerSample = perSample[side][k];
+        line.samplesPerClock = perClock[side][k];
+        if (cutoff[side][k] != line.tunedCutoff)
+        {
+            line.tunedCutoff = cutoff[side][k];
+            return true;
+        }
+        return false;
+    }
+};
+
 // The coefficients of the four running sections of a line's banks (the two banks of a line are
 // always tuned together, so they hold the same ones, and every section of a bank has the bank's
 // g, sqrtG and invSqrtG), both lines as pairs.
@@ -529,12 +594,19 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
     const int maxRun = bbdL.sampleRate >= 1000.0f && bbdR.sampleRate >= 1000.0f ? kBbdRun : 1;
     const int32_t halfL = bbdL.activeStages / 2, halfR = bbdR.activeStages / 2;
 
+    // With the spin on, both clocks move every sample: their divisions are worked out for a run ahead,
+    // four samples to a vector, instead of one after another inside the sample loop.
+    const bool modulated = depth != 0.0f;
+    RunClocks clocks;
+
     for (int start = 0; start < numSamples;)
     {
         int n = 0;
         int sets = 0;
         int32_t ticksL = 0, ticksR = 0;
         const int limit = std::min (maxRun, numSamples - start);
+        if (modulated)
+            clocks.prepare (bbdL, bbdR, phase, lfoStep, depth, targetTime, limit);
         while (n < limit)
         {
             phase += lfoStep;
@@ -565,8 +637,8 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
 
             // BbdLine::setDelay; a line that is due for a retune has its new coefficients worked out
             // with the other's (which stand for its tunedCutoff: the two are only ever set together).
-            const bool changedL = bbdL.setClock (std::max (timeL, BbdLine::kMinSeconds));
-            const bool changedR = bbdR.setClock (std::max (timeR, BbdLine::kMinSeconds));
+            const bool changedL = modulated ? clocks.apply (bbdL, 0, n) : bbdL.setClock (std::max (timeL, BbdLine::kMinSeconds));
+            const bool changedR = modulated ? clocks.apply (bbdR, 1, n) : bbdR.setClock (std::max (timeR, BbdLine::kMinSeconds));
             retunedL = retunedL || changedL;
             retunedR = retunedR || changedR;
             if (changedL || changedR)
