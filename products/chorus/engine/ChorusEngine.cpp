@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "framework/dsp/PairedBlocks.h"
 
@@ -26,6 +27,72 @@ bool isSane (const BandLimitFilter& f) noexcept
 {
     return isSane (f.lowCut.state) && isSane (f.stage.s1) && isSane (f.stage.s2);
 }
+
+// DelayLine::tick's Hermite read of both lines, for delays of at least one sample (the newer neighbour
+// is always in the line), `writeIndex` being the slot this sample's write goes to (or went to).
+P readBehind (const LineTaps& l, const LineTaps& r, int32_t writeIndex, IntPair delayInt, P t) noexcept
+{
+    const int32_t a = writeIndex - delayInt.left, b = writeIndex - delayInt.right;
+    const P xm1 = P::of (l.buffer[(a + 1) & l.mask], r.buffer[(b + 1) & r.mask]);
+    const P x0 = P::of (l.buffer[a & l.mask], r.buffer[b & r.mask]);
+    const P x1 = P::of (l.buffer[(a - 1) & l.mask], r.buffer[(b - 1) & r.mask]);
+    const P x2 = P::of (l.buffer[(a - 2) & l.mask], r.buffer[(b - 2) & r.mask]);
+    // nembra::dsp::hermite, in its order.
+    const P half = P::both (0.5f);
+    const P c = (x1 - xm1) * half;
+    const P v = x0 - x1;
+    const P w = c + v;
+    const P a3 = w + v + (x2 - x0) * half;
+    const P b3 = w + a3;
+    return ((a3 * t - b3) * t + c) * t + x0;
+}
+
+// The feedback for the next sample from this sample's wet signal: only what lies above 222 Hz goes
+// round again, through the saturating curve.
+P feedbackFrom (P wet, OnePolePair& lowpass, P curve, P guard) noexcept
+{
+    const P h = (wet - lowpass.lowpass (wet, guard)) * curve;
+    return h * (h * h + P::both (27.0f)) / (P::both (9.0f) * (h * h) + P::both (27.0f)) + guard;
+}
+
+#if NEMBRA_STEREO_PAIR_SSE2
+// Two band-limit pairs side by side: lanes 0 and 1 hold a's left and right, lanes 2 and 3 b's. Every
+// operation is per lane, so each filter still gets exactly its own arithmetic.
+BandLimitPair joined (const BandLimitPair& a, const BandLimitPair& b) noexcept
+{
+    const auto j = [] (P x, P y) noexcept { return P { _mm_movelh_ps (x.v, y.v) }; };
+    return { { j (a.lowCut.G, b.lowCut.G), j (a.lowCut.state, b.lowCut.state) },
+             j (a.gPlusTwoR, b.gPlusTwoR),
+             j (a.d, b.d),
+             j (a.g, b.g),
+             j (a.sqrtG, b.sqrtG),
+             j (a.invSqrtG, b.invSqrtG),
+             j (a.s1, b.s1),
+             j (a.s2, b.s2) };
+}
+
+// The states back into the two pairs (the coefficients never change within a block).
+void split (const BandLimitPair& both, BandLimitPair& a, BandLimitPair& b) noexcept
+{
+    const auto low = [] (P x) noexcept { return P { _mm_movelh_ps (x.v, x.v) }; };
+    const auto high = [] (P x) noexcept { return P { _mm_movehl_ps (x.v, x.v) }; };
+    a.lowCut.state = low (both.lowCut.state);
+    b.lowCut.state = high (both.lowCut.state);
+    a.s1 = low (both.s1);
+    b.s1 = high (both.s1);
+    a.s2 = low (both.s2);
+    b.s2 = high (both.s2);
+}
+#endif
+
+// How many samples the reads run ahead of the writes when every delay of a chunk allows it: a read
+// at least kReadLead + 2 samples back only reaches samples written in earlier iterations, so the output
+// filters of one sample and the input filters of an earlier one can share a tick.
+constexpr int kReadLead = 3;
+// How far the feedback and the mix trail the output filters; the feedback they make is not wanted
+// before kReadLead samples later. Both lags overlap recursions that would otherwise wait on each other.
+constexpr int kMixLag = 3;
+static_assert (kMixLag <= kReadLead + 1, "the input filters need the feedback of the sample before");
 } // namespace
 
 ChorusEngine::ChorusEngine()
@@ -133,18 +200,20 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
     P inPeak = P::both (0.0f), outPeak = P::both (0.0f);
     float monoPeak = 0.0f;
 
-    // Three passes per chunk, each sample's steps still in their order: the controls and the
-    // pre-emphasis (neither depends on the feedback), the feedback loop through the lines, then the
-    // de-emphasis and the mix. Shorter loops keep their states in registers.
+    // Two passes per chunk, each filter and smoother still stepping through its samples in order: the
+    // LFO and the delays (which tell whether the chunk may read ahead of its writes), then the
+    // emphasis, the lines, the band limits, the feedback and the mix.
     constexpr int chunk = 64;
     IntPair delayInts[chunk];
-    P delayFracs[chunk], pre[chunk], wets[chunk], wetGains[chunk], dryGains[chunk], ins[chunk];
+    P delayFracs[chunk], wets[chunk], ins[chunk];
+    P feedbacks[chunk + 1];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
         float* const l = left + start;
         const float* const r = inputB + start;
+        int32_t shortestDelay = INT32_MAX;
 
         for (int i = 0; i < n; ++i)
         {
@@ -162,14 +231,18 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
             delaySamples = min (delay * lineRate, maxDelay);
             delayInt = delaySamples.floorToInt();
             delayInts[i] = delayInt;
+            shortestDelay = std::min (shortestDelay, std::min (delayInt.left, delayInt.right));
             delayFrac = delaySamples - delaySamples.floor();
             delayFracs[i] = delayFrac;
 
             const P in = P::of (l[i], r[i]);
             ins[i] = in;
             inPeak = max (inPeak, abs (in));
-            pre[i] = emphasisPre.shelf (in, preShelf, guard);
+        }
 
+        // The de-emphasis and the mix of sample i.
+        const auto mixOut = [&] (int i, P wet) noexcept
+        {
             const float mv = mixSmoother.step (params.mix.load (std::memory_order_relaxed));
             if (! (mv == lawMix))
             {
@@ -178,26 +251,8 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
                 wetGain = P::both (law.wet);
                 dryGain = P::both (law.dry);
             }
-            wetGains[i] = wetGain;
-            dryGains[i] = dryGain;
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const P limited = bandLimitIn.tick (pre[i] + feedback, guard);
-            const P y = LineTaps::read (tapsL, tapsR, limited, delayInts[i], delayFracs[i]);
-            const P wet = bandLimitOut.tick (y, guard);
-            wets[i] = wet;
-
-            // Only what lies above 222 Hz goes round again.
-            const P h = (wet - feedbackLowpass.lowpass (wet, guard)) * feedbackCurve;
-            feedback = h * (h * h + P::both (27.0f)) / (P::both (9.0f) * (h * h) + P::both (27.0f)) + guard;
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const P e = emphasisDe.shelf (wets[i], deShelf, guard);
-            const P out = wetGains[i] * e + dryGains[i] * ins[i];
+            const P e = emphasisDe.shelf (wet, deShelf, guard);
+            const P out = wetGain * e + dryGain * ins[i];
             if (twoChannels)
             {
                 l[i] = out.left();
@@ -210,7 +265,87 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
                 l[i] = o;
                 monoPeak = std::max (monoPeak, std::abs (o));
             }
+        };
+
+        if (shortestDelay >= kReadLead + 2 && tapsL.writeIndex == tapsR.writeIndex && tapsL.mask == tapsR.mask)
+        {
+            // Reads lead writes by kReadLead samples; every filter still sees its samples in order.
+            const int32_t w0 = tapsL.writeIndex;
+            const int32_t mask = tapsL.mask;
+            feedbacks[0] = feedback;
+            const auto read = [&] (int k) noexcept { return readBehind (tapsL, tapsR, (w0 + k) & mask, delayInts[k], delayFracs[k]); };
+            const auto write = [&] (int j, P limited) noexcept
+            {
+                const int32_t slot = (w0 + j) & mask;
+                tapsL.buffer[slot] = limited.left();
+                tapsR.buffer[slot] = limited.right();
+            };
+            const auto feedBackAndMix = [&] (int k) noexcept
+            {
+                feedbacks[k + 1] = feedbackFrom (wets[k], feedbackLowpass, feedbackCurve, guard);
+                mixOut (k, wets[k]);
+            };
+            const int lead = std::min (kReadLead, n);
+            for (int k = 0; k < lead; ++k)
+            {
+                wets[k] = bandLimitOut.tick (read (k), guard);
+                feedBackAndMix (k);
+            }
+            if (n > kReadLead)
+            {
+#if NEMBRA_STEREO_PAIR_SSE2
+                // Both band limits in one register (the output's in lanes 0 and 1, the input's in 2 and 3):
+                // one tick per sample runs the two recursions side by side.
+                BandLimitPair both = joined (bandLimitOut, bandLimitIn);
+#endif
+                for (int k = kReadLead; k < n; ++k)
+                {
+                    // The feedback and the mix of an earlier sample, whose wet signal is long done, so that
+                    // they run while this sample's filters wait on their states.
+                    if (k - kMixLag >= kReadLead)
+                        feedBackAndMix (k - kMixLag);
+                    const int j = k - kReadLead;
+                    const P x = emphasisPre.shelf (ins[j], preShelf, guard) + feedbacks[j];
+#if NEMBRA_STEREO_PAIR_SSE2
+                    const P y = read (k);
+                    const __m128 result = both.tick (P { _mm_movelh_ps (y.v, x.v) }, guard).v;
+                    wets[k] = P { _mm_movelh_ps (result, result) };
+                    write (j, P { _mm_movehl_ps (result, result) });
+#else
+                    wets[k] = bandLimitOut.tick (read (k), guard);
+                    write (j, bandLimitIn.tick (x, guard));
+#endif
+                }
+#if NEMBRA_STEREO_PAIR_SSE2
+                split (both, bandLimitOut, bandLimitIn);
+#endif
+            }
+            for (int k = std::max (lead, n - kMixLag); k < n; ++k)
+                feedBackAndMix (k);
+            for (int j = n - lead; j < n; ++j)
+                write (j, bandLimitIn.tick (emphasisPre.shelf (ins[j], preShelf, guard) + feedbacks[j], guard));
+
+            feedback = feedbacks[n];
+            const int32_t lastWrite = (w0 + n - 1) & mask;
+            tapsL.readIndex = lastWrite - delayInts[n - 1].left;
+            tapsR.readIndex = lastWrite - delayInts[n - 1].right;
+            tapsL.writeIndex = (w0 + n) & mask;
+            tapsR.writeIndex = tapsL.writeIndex;
         }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const P limited = bandLimitIn.tick (emphasisPre.shelf (ins[i], preShelf, guard) + feedback, guard);
+                const P y = LineTaps::read (tapsL, tapsR, limited, delayInts[i], delayFracs[i]);
+                const P wet = bandLimitOut.tick (y, guard);
+                wets[i] = wet;
+                feedback = feedbackFrom (wet, feedbackLowpass, feedbackCurve, guard);
+            }
+            for (int i = 0; i < n; ++i)
+                mixOut (i, wets[i]);
+        }
+
     }
 
     emphasisPre.store (emphasisPreL, emphasisPreR);
