@@ -187,10 +187,134 @@ bool CompressorEngine::detectChunk (const float* left, const float* right, int32
     return inputNonFinite;
 }
 
-// Clipper, gain and mix; each sample on its own, so the shape runs two values at a time.
+// Clipper, gain and mix; each sample on its own, so the shape runs four values at a time:
+// two stereo samples, or four mono ones.
 template <bool stereo>
 void CompressorEngine::shapeChunk (float* left, float* right, int32_t n, PeakMeters& meters) noexcept
 {
+#if NEMBRA_SHAPE_SSE2
+    // Three passes, each lane by lane in the order of the scalar form: the shape inputs u = N / H
+    // (stereo pairs the channels, mono takes neighbouring samples), the shape eight values at a
+    // time (two independent runs keep the divider busy), then gains, mix and meters.
+    alignas (16) float shaped[2 * chunkSize + 8];
+    const int32_t values = stereo ? 2 * n : n;
+    int32_t v = 0;
+    if constexpr (stereo)
+    {
+        for (int32_t i = 0; i + 2 <= n; i += 2, v += 4)
+        {
+            const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedL + i)));
+            const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedR + i)));
+            const __m128 c = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (ceilings + i)));
+            _mm_store_ps (shaped + v, _mm_div_ps (_mm_unpacklo_ps (l, r), _mm_unpacklo_ps (c, c)));
+        }
+        if (v < values)
+        {
+            shaped[v] = delayedL[n - 1] / ceilings[n - 1];
+            shaped[v + 1] = delayedR[n - 1] / ceilings[n - 1];
+        }
+    }
+    else
+    {
+        for (; v + 4 <= values; v += 4)
+            _mm_store_ps (shaped + v, _mm_div_ps (_mm_loadu_ps (delayedL + v), _mm_loadu_ps (ceilings + v)));
+        for (int32_t i = v; i < values; ++i)
+            shaped[i] = delayedL[i] / ceilings[i];
+    }
+    const int32_t padded = (values + 7) & ~7;
+    std::fill (shaped + values, shaped + padded, 0.0f);
+
+    for (v = 0; v < padded; v += 8)
+    {
+        const __m128 a = _mm_load_ps (shaped + v), b = _mm_load_ps (shaped + v + 4);
+        // Silence stays silence of its own sign, as through the shape; skipping it keeps tails cheap.
+        const __m128 zero = _mm_setzero_ps();
+        if ((_mm_movemask_ps (_mm_cmpeq_ps (a, zero)) & _mm_movemask_ps (_mm_cmpeq_ps (b, zero))) == 0xF)
+            continue;
+        _mm_store_ps (shaped + v, shape::softClipQuad (a));
+        _mm_store_ps (shaped + v + 4, shape::softClipQuad (b));
+    }
+
+    auto mixed = [] (__m128 y, __m128 delayed, __m128 ceiling, __m128 gain, __m128 m) noexcept
+    {
+        const __m128 w = _mm_mul_ps (_mm_mul_ps (y, ceiling), gain);
+        return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), m), delayed), _mm_mul_ps (m, w));
+    };
+
+    // Meters: a lane keeps its value unless the new one is larger (a NaN never wins), as the
+    // scalar comparison does; the lanes meet at the end. Unused lanes of a short last group
+    // come out as 0.
+    __m128 peaks = stereo ? _mm_set_ps (meters.outputR, meters.outputL, meters.outputR, meters.outputL) : _mm_set1_ps (meters.outputL);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    float out[4];
+
+    if constexpr (stereo)
+    {
+        int32_t i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedL + i)));
+            const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedR + i)));
+            const __m128 c = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (ceilings + i)));
+            const __m128 g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (gains + i)));
+            const __m128 m = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (mixes + i)));
+            const __m128 o = mixed (_mm_load_ps (shaped + 2 * i), _mm_unpacklo_ps (l, r), _mm_unpacklo_ps (c, c), _mm_unpacklo_ps (g, g),
+                                    _mm_unpacklo_ps (m, m));
+            peaks = _mm_max_ps (_mm_and_ps (o, absMask), peaks);
+            _mm_storeu_ps (out, o);
+            left[i] = out[0];
+            right[i] = out[1];
+            left[i + 1] = out[2];
+            right[i + 1] = out[3];
+        }
+        if (i < n)
+        {
+            const __m128 o = mixed (_mm_load_ps (shaped + 2 * i), _mm_set_ps (0.0f, 0.0f, delayedR[i], delayedL[i]),
+                                    _mm_set_ps (1.0f, 1.0f, ceilings[i], ceilings[i]), _mm_set_ps (0.0f, 0.0f, gains[i], gains[i]),
+                                    _mm_set_ps (0.0f, 0.0f, mixes[i], mixes[i]));
+            peaks = _mm_max_ps (_mm_and_ps (o, absMask), peaks);
+            _mm_storeu_ps (out, o);
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+    }
+    else
+    {
+        for (int32_t i = 0; i < n; i += 4)
+        {
+            const int32_t count = std::min<int32_t> (4, n - i);
+            __m128 o;
+            if (count == 4)
+                o = mixed (_mm_load_ps (shaped + i), _mm_loadu_ps (delayedL + i), _mm_loadu_ps (ceilings + i), _mm_loadu_ps (gains + i),
+                           _mm_loadu_ps (mixes + i));
+            else
+            {
+                float d[4] = { 0.0f, 0.0f, 0.0f, 0.0f }, c[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, g[4] = {}, m[4] = {};
+                std::copy (delayedL + i, delayedL + i + count, d);
+                std::copy (ceilings + i, ceilings + i + count, c);
+                std::copy (gains + i, gains + i + count, g);
+                std::copy (mixes + i, mixes + i + count, m);
+                o = mixed (_mm_load_ps (shaped + i), _mm_loadu_ps (d), _mm_loadu_ps (c), _mm_loadu_ps (g), _mm_loadu_ps (m));
+            }
+            // The meter takes |outL|; both lines hold the same samples, so the right result
+            // equals the left one.
+            peaks = _mm_max_ps (_mm_and_ps (o, absMask), peaks);
+            _mm_storeu_ps (out, _mm_mul_ps (_mm_add_ps (o, o), _mm_set1_ps (0.5f)));
+            for (int32_t k = 0; k < count; ++k)
+                left[i + k] = out[k];
+        }
+    }
+
+    float lanes[4];
+    _mm_storeu_ps (lanes, peaks);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        float& meter = (stereo && k % 2 == 1) ? meters.outputR : meters.outputL;
+        meter = lanes[k] > meter ? lanes[k] : meter;
+    }
+    if constexpr (! stereo)
+        meters.outputR = meters.outputL;
+#else
     // Shape input u = N / H per value; stereo pairs the channels, mono neighbouring samples.
     float shaped[2 * chunkSize + 1];
     int32_t values = 0;
@@ -237,6 +361,7 @@ void CompressorEngine::shapeChunk (float* left, float* right, int32_t n, PeakMet
             meters.outputR = meters.outputL;
         }
     }
+#endif
     wetGain = mixes[n - 1];
     dryGain = 1.0f - wetGain;
 }

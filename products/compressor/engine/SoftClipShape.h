@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
@@ -169,5 +170,52 @@ inline void softClipPair (float u0, float u1, float& y0, float& y1) noexcept
     y1 = softClip (u1);
 #endif
 }
+
+#if NEMBRA_SHAPE_SSE2
+// Four values at once in float lanes (two stereo samples, or four mono ones): the same three
+// steps, each a few units in the last place from the correctly rounded one, so the shape stays
+// within 4e-7 of the chain above over its whole range. u^3 in float; tanh a = m / (m + 2) with
+// m = e^2a - 1 worked from a short series of e^r - 1 that keeps small arguments exact; the cube
+// root from the exponent-bit guess and two Halley steps, as above.
+inline __m128 softClipQuad (__m128 u) noexcept
+{
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    const __m128 sign = _mm_and_ps (u, signMask);
+    const __m128 a = _mm_andnot_ps (signMask, u);
+    const __m128 p = _mm_mul_ps (_mm_mul_ps (a, a), a);
+
+    // e^x - 1 for x = 2p, x = n ln2 + r with |r| <= ln2 / 2; x is capped where tanh is 1 in float
+    // (a NaN takes the cap as well, as in the double form).
+    const __m128 x = _mm_min_ps (_mm_add_ps (p, p), _mm_set1_ps (static_cast<float> (2.0 * saturatedArgument)));
+    const __m128 shift = _mm_set1_ps (12582912.0f); // 1.5 * 2^23
+    const __m128 n = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504f)), shift), shift);
+    const __m128 r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (0.693359375f))),
+                                 _mm_mul_ps (n, _mm_set1_ps (-2.12194440e-4f)));
+    __m128 poly = _mm_set1_ps (1.0f / 5040.0f);
+    for (float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f })
+        poly = _mm_add_ps (_mm_mul_ps (poly, r), _mm_set1_ps (c));
+    const __m128 m0 = _mm_add_ps (r, _mm_mul_ps (_mm_mul_ps (r, r), poly)); // e^r - 1
+    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (_mm_cvtps_epi32 (n), _mm_set1_epi32 (127)), 23));
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 m = _mm_add_ps (_mm_mul_ps (scale, m0), _mm_sub_ps (scale, one));
+    __m128 t = _mm_div_ps (m, _mm_add_ps (m, _mm_set1_ps (2.0f))); // tanh, 0..1
+
+    // Cube root of t: bits / 3 plus the float bias (worked in float, close enough for a guess).
+    // Tiny values (from subnormal cubes) are scaled up by 2^96 first, so the guess holds.
+    const __m128 isTiny = _mm_cmplt_ps (t, _mm_set1_ps (0x1p-64f));
+    const __m128 t0 = t;
+    t = _mm_or_ps (_mm_and_ps (isTiny, _mm_mul_ps (t0, _mm_set1_ps (0x1p96f))), _mm_andnot_ps (isTiny, t0));
+    const __m128i thirds = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (_mm_castps_si128 (t)), _mm_set1_ps (1.0f / 3.0f)));
+    __m128 y = _mm_castsi128_ps (_mm_add_epi32 (thirds, _mm_set1_epi32 (709958130)));
+    for (int i = 0; i < halleySteps; ++i)
+    {
+        const __m128 y3 = _mm_mul_ps (_mm_mul_ps (y, y), y);
+        y = _mm_div_ps (_mm_mul_ps (y, _mm_add_ps (y3, _mm_add_ps (t, t))), _mm_add_ps (_mm_add_ps (y3, y3), t));
+    }
+    y = _mm_or_ps (_mm_and_ps (isTiny, _mm_mul_ps (y, _mm_set1_ps (0x1p-32f))), _mm_andnot_ps (isTiny, y));
+    y = _mm_andnot_ps (_mm_cmpeq_ps (t, _mm_setzero_ps()), y);
+    return _mm_or_ps (y, sign);
+}
+#endif
 
 } // namespace nembra::compressor::shape

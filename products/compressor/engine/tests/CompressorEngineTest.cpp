@@ -1,4 +1,5 @@
 #include "products/compressor/engine/CompressorEngine.h"
+#include "products/compressor/engine/SoftClipShape.h"
 
 #include <gtest/gtest.h>
 
@@ -355,5 +356,129 @@ TEST_F (CompressorEngineTest, RecoversFromNonFiniteInputByTheNextBlock)
         EXPECT_TRUE (std::isfinite (engine.envelopeDb) && std::isfinite (engine.gainReductionDb.load()));
         EXPECT_LT (engine.gainReductionDb.load(), -1.0f) << "compressing again";
         EXPECT_GT (energy, 1.0f);
+    }
+}
+
+namespace
+{
+// The signal path one sample at a time, as plainly as it reads: the window maximum taken whole,
+// the library's log2 and exp2, and the correctly rounded scalar shape. Stereo, effect on.
+struct ScalarCompressor
+{
+    explicit ScalarCompressor (double fs)
+    {
+        const float rate = static_cast<float> (fs);
+        window.assign (static_cast<size_t> (std::floor (rate * 0.001f)), 0.0f);
+        for (DelayLine* line : { &lineL, &lineR })
+        {
+            line->prepare (rate, 0.001f);
+            line->setDelay (line->sampleRate * 0.001f);
+        }
+        for (OnePoleSmoother* s : { &threshold, &ratio, &makeUp })
+            s->prepare (rate, 100.0f);
+        sampleRate = rate;
+    }
+
+    void process (const Settings& s, std::vector<float>& l, std::vector<float>& r)
+    {
+        const float g = std::max (-6.0f - s.thresholdDb, 0.0f) * s.ratioAmount + s.outDb;
+        const float attack = std::min (1.0f / (std::max (s.attackMs * 0.001f, 0.0001f) * sampleRate), 1.0f);
+        const float release = std::min (1.0f / (std::max (s.releaseMs * 0.001f, 0.0001f) * sampleRate), 1.0f);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            const float ts = threshold.step (s.thresholdDb);
+            std::rotate (window.begin(), window.begin() + 1, window.end());
+            window.back() = std::max (std::fabs (l[i]), std::fabs (r[i]));
+            const float peak = std::max (0.0f, *std::max_element (window.begin(), window.end()));
+
+            const float over = 6.0206f * std::log2 (peak) - ts + 6.0f;
+            const float k = std::max (over, 0.0f) * 0.16666667f;
+            const float q = std::min (k, 2.0f) * 0.25f;
+            const float y = (k - (q - q * q) * 4.0f) * 6.0f;
+            const float d = y - envelope;
+            envelope = (d > 0.0f ? attack : release) * d + 1.0e-18f + envelope;
+
+            const float h = std::exp2 ((envelope + ts + s.chokeDb) * 0.1660964f);
+            const float gr = envelope * ratio.step (-s.ratioAmount);
+            const float gain = std::exp2 ((makeUp.step (g) + gr) * 0.1660964f);
+            const float nL = lineL.tickWhole (l[i]), nR = lineR.tickWhole (r[i]);
+            const float wetL = nembra::compressor::shape::softClip (nL / h) * h * gain;
+            const float wetR = nembra::compressor::shape::softClip (nR / h) * h * gain;
+            l[i] = (1.0f - s.mix) * nL + s.mix * wetL;
+            r[i] = (1.0f - s.mix) * nR + s.mix * wetR;
+        }
+    }
+
+    std::vector<float> window;
+    DelayLine lineL, lineR;
+    OnePoleSmoother threshold, ratio, makeUp;
+    float sampleRate = 44100.0f, envelope = 0.0f;
+};
+} // namespace
+
+// The engine works the shape four values at a time in float lanes: its output stays within 1e-6
+// of the scalar form over settings, rates, block lengths (odd ones leave short last groups) and
+// levels that drive the clipper hard.
+TEST_F (CompressorEngineTest, FollowsTheScalarFormWithinRounding)
+{
+    struct Case
+    {
+        Settings settings;
+        double fs;
+        int32_t block;
+        float amplitude;
+    };
+    const Case cases[] = {
+        { {}, 44100.0, 512, 0.5f },
+        { { 0.0f, 10.0f, -60.0f, 1.0f, 0.0f, 12.0f, 1.0f }, 48000.0, 97, 1.0f },
+        { { 10.0f, 1000.0f, -6.0f, 0.25f, 0.0f, -6.0f, 0.5f }, 96000.0, 33, 0.9f },
+        { { 0.3f, 50.0f, -40.0f, 0.75f, -12.0f, -6.0f, 0.7f }, 22050.0, 1, 1.0f },
+        { { 2.0f, 200.0f, -20.0f, 0.9f, 6.0f, 0.0f, 1.0f }, 44100.0, 63, 0.05f },
+    };
+    for (const Case& c : cases)
+    {
+        CompressorEngine subject;
+        subject.prepare (c.fs);
+        apply (subject, c.settings);
+        ScalarCompressor reference (c.fs);
+
+        std::vector<float> l = noiseSignal (static_cast<size_t> (c.fs * 0.3), c.amplitude, 3);
+        std::vector<float> r = noiseSignal (l.size(), c.amplitude, 4);
+        for (size_t i = l.size() / 2; i < l.size(); ++i)
+            l[i] *= 0.01f; // a quiet stretch: the clipper nearly linear, the envelope releasing
+        std::vector<float> refL = l, refR = r;
+        run (subject, l, r, c.block);
+        reference.process (c.settings, refL, refR);
+
+        float worst = 0.0f, largest = 0.0f;
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            worst = std::max ({ worst, std::fabs (l[i] - refL[i]), std::fabs (r[i] - refR[i]) });
+            largest = std::max ({ largest, std::fabs (refL[i]), std::fabs (refR[i]) });
+        }
+        EXPECT_LE (worst, 1.0e-6f) << c.fs << " Hz, block " << c.block;
+        EXPECT_GT (largest, 0.01f) << "the case makes a signal";
+    }
+}
+
+// The same over a mono buffer: four neighbouring samples share the float lanes.
+TEST_F (CompressorEngineTest, MonoFollowsTheScalarFormWithinRounding)
+{
+    const Settings s { 0.5f, 80.0f, -36.0f, 0.8f, 0.0f, -3.0f, 0.9f };
+    for (int32_t block : { 512, 5, 130 })
+    {
+        CompressorEngine subject;
+        subject.prepare (48000.0);
+        apply (subject, s);
+        ScalarCompressor reference (48000.0);
+
+        std::vector<float> mono = noiseSignal (14400, 0.8f, 9);
+        std::vector<float> refL = mono, refR = mono;
+        runMono (subject, mono, block);
+        reference.process (s, refL, refR);
+        float worst = 0.0f;
+        for (size_t i = 0; i < mono.size(); ++i)
+            worst = std::max (worst, std::fabs (mono[i] - (refR[i] + refL[i]) * 0.5f));
+        EXPECT_LE (worst, 1.0e-6f) << "block " << block;
     }
 }

@@ -99,3 +99,52 @@ TEST (SoftClipShape, EdgeValues)
     EXPECT_TRUE (std::signbit (pairFirst (-0.0f)));
     EXPECT_FALSE (std::signbit (pairFirst (0.0f)));
 }
+
+#if NEMBRA_SHAPE_SSE2
+// The four-lane float form stays within a few units in the last place of the correctly rounded
+// chain: 2.5e-7 absolute over everything, 4e-7 relative wherever the cube is a normal float;
+// lanes do not leak into each other and the sign of zero survives.
+TEST (SoftClipShape, FourLaneFormStaysWithinRoundingOfTheChain)
+{
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> working (-6.0f, 6.0f);
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        float u[4];
+        for (float& x : u)
+        {
+            const int kind = static_cast<int> (rng() % 3);
+            if (kind == 0)
+            {
+                const uint32_t bits = static_cast<uint32_t> (rng());
+                std::memcpy (&x, &bits, sizeof x);
+                if (! std::isfinite (x))
+                    x = 0.5f;
+            }
+            else
+                x = working (rng) * (kind == 1 ? 1.0f : 1.0e-3f);
+        }
+        float y[4];
+        _mm_storeu_ps (y, shape::softClipQuad (_mm_loadu_ps (u)));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float expected = shape::softClip (u[k]);
+            ASSERT_EQ (std::signbit (y[k]), std::signbit (expected)) << u[k];
+            const double error = std::fabs (static_cast<double> (y[k]) - expected);
+            worstAbsolute = std::max (worstAbsolute, error);
+            if (std::fabs (u[k]) > 3.0e-13f)
+                worstRelative = std::max (worstRelative, error / std::fabs (expected));
+        }
+    }
+    EXPECT_LE (worstAbsolute, 2.5e-7);
+    EXPECT_LE (worstRelative, 4.0e-7);
+
+    float y[4];
+    _mm_storeu_ps (y, shape::softClipQuad (_mm_set_ps (-0.0f, 0.0f, 1.0e6f, -2.2f)));
+    EXPECT_EQ (y[0], -1.0f);
+    EXPECT_EQ (y[1], 1.0f);
+    EXPECT_TRUE (y[2] == 0.0f && ! std::signbit (y[2]));
+    EXPECT_TRUE (y[3] == 0.0f && std::signbit (y[3]));
+}
+#endif
