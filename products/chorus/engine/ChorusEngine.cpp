@@ -203,7 +203,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
     // Two passes per chunk, each filter and smoother still stepping through its samples in order: the
     // LFO and the delays (which tell whether the chunk may read ahead of its writes), then the
     // emphasis, the lines, the band limits, the feedback and the mix.
-    constexpr int chunk = 64;
+    constexpr int chunk = 128;
     IntPair delayInts[chunk];
     P delayFracs[chunk], wets[chunk], ins[chunk];
     P feedbacks[chunk + 1];
