@@ -127,3 +127,27 @@ void BM_CompressorFloorSoftClip (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_CompressorFloorSoftClip);
+
+// The same clipper as the engine runs it now: four float lanes, two stereo samples at a time.
+namespace
+{
+void BM_CompressorFloorSoftClipFourLanes (benchmark::State& state)
+{
+    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
+    std::vector<float> u ((size_t) (2 * kBenchBlock)), y ((size_t) (2 * kBenchBlock));
+    for (int i = 0; i < kBenchBlock; ++i)
+    {
+        u[(size_t) (2 * i)] = input.left[(size_t) i] / 0.7f;
+        u[(size_t) (2 * i + 1)] = input.right[(size_t) i] / 0.7f;
+    }
+    for (auto _ : state)
+    {
+        for (size_t v = 0; v < u.size(); v += 4)
+            _mm_storeu_ps (y.data() + v, nembra::compressor::shape::softClipQuad (_mm_loadu_ps (u.data() + v)));
+        benchmark::DoNotOptimize (y.data());
+    }
+    setAudioCounters (state);
+}
+} // namespace
+
+BENCHMARK (BM_CompressorFloorSoftClipFourLanes);
