@@ -107,15 +107,23 @@ BENCHMARK (BM_CompressorEngineSilentTail)->Args ({ 10, 100, -30, 50 })->Args ({ 
 
 namespace
 {
-void BM_CompressorFloorSoftClip (benchmark::State& state)
+// Both channels of the noise block interleaved, over the ceiling of 0.7: the clipper's inputs.
+std::vector<float> clipperInputs()
 {
     const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
-    std::vector<float> u ((size_t) (2 * kBenchBlock)), y ((size_t) (2 * kBenchBlock));
+    std::vector<float> u ((size_t) (2 * kBenchBlock));
     for (int i = 0; i < kBenchBlock; ++i)
     {
         u[(size_t) (2 * i)] = input.left[(size_t) i] / 0.7f;
         u[(size_t) (2 * i + 1)] = input.right[(size_t) i] / 0.7f;
     }
+    return u;
+}
+
+void BM_CompressorFloorSoftClip (benchmark::State& state)
+{
+    const std::vector<float> u = clipperInputs();
+    std::vector<float> y (u.size());
     for (auto _ : state)
     {
         for (size_t v = 0; v < u.size(); v += 2)
@@ -133,13 +141,8 @@ namespace
 {
 void BM_CompressorFloorSoftClipFourLanes (benchmark::State& state)
 {
-    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
-    std::vector<float> u ((size_t) (2 * kBenchBlock)), y ((size_t) (2 * kBenchBlock));
-    for (int i = 0; i < kBenchBlock; ++i)
-    {
-        u[(size_t) (2 * i)] = input.left[(size_t) i] / 0.7f;
-        u[(size_t) (2 * i + 1)] = input.right[(size_t) i] / 0.7f;
-    }
+    const std::vector<float> u = clipperInputs();
+    std::vector<float> y (u.size());
     for (auto _ : state)
     {
         for (size_t v = 0; v < u.size(); v += 4)

@@ -103,26 +103,30 @@ struct FloorSection
 {
     __m128 s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps();
 
-    __m128 lowpass (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard) noexcept
+    // One tick of the section; returns the band-pass output, lowpassOut takes the low-pass one.
+    __m128 tick (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard,
+                 __m128& lowpassOut) noexcept
     {
         const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, _mm_add_ps (_mm_mul_ps (s1, gPlusTwoR), s2)), d), g);
         const __m128 bp = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s1, v), sqrtG), invSqrtG);
         s1 = _mm_add_ps (_mm_add_ps (bp, v), guard);
         const __m128 gb = _mm_mul_ps (g, bp);
-        const __m128 lp = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s2, gb), sqrtG), invSqrtG);
-        s2 = _mm_add_ps (_mm_add_ps (lp, gb), guard);
+        lowpassOut = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s2, gb), sqrtG), invSqrtG);
+        s2 = _mm_add_ps (_mm_add_ps (lowpassOut, gb), guard);
+        return bp;
+    }
+
+    __m128 lowpass (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard) noexcept
+    {
+        __m128 lp;
+        tick (x, g, gPlusTwoR, d, sqrtG, invSqrtG, guard, lp);
         return lp;
     }
 
     __m128 bandpass (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard) noexcept
     {
-        const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, _mm_add_ps (_mm_mul_ps (s1, gPlusTwoR), s2)), d), g);
-        const __m128 bp = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s1, v), sqrtG), invSqrtG);
-        s1 = _mm_add_ps (_mm_add_ps (bp, v), guard);
-        const __m128 gb = _mm_mul_ps (g, bp);
-        const __m128 lp = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s2, gb), sqrtG), invSqrtG);
-        s2 = _mm_add_ps (_mm_add_ps (lp, gb), guard);
-        return bp;
+        __m128 lp;
+        return tick (x, g, gPlusTwoR, d, sqrtG, invSqrtG, guard, lp);
     }
 };
 
