@@ -171,20 +171,58 @@ bool CompressorEngine::detectChunk (const float* left, const float* right, int32
         const float d = y - envelopeDb;
         envelopeDb = (d > 0.0f ? attackCoefficient : releaseCoefficient) * d + dsp::kDenormalGuard + envelopeDb;
 
-        ceilings[i] = ceilingGain ((envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2);
+        ceilings[i] = (envelopeDb + ts + chokeDb.load (relaxed)) * dbToLog2;
 
         const float r = ratioSmoother.step (-ratioAmount.load (relaxed));
         gr = envelopeDb * r;
 
         const float makeUp = makeUpSmoother.step (blockMakeUpTarget);
-        gains[i] = outputGain ((makeUp + gr) * dbToLog2);
+        gains[i] = (makeUp + gr) * dbToLog2;
 
         delayedL[i] = lookAheadL.tickWhole (inL);
         delayedR[i] = lookAheadR.tickWhole (inR);
         mixes[i] = mix.load (relaxed);
     }
 
+    exponentiateGains (n);
     return inputNonFinite;
+}
+
+// The two exp2 of each sample, out of the sequential loop: the envelope moves every sample, so
+// no result can be kept, but the exponents are all known once the chunk is detected.
+void CompressorEngine::exponentiateGains (int32_t n) noexcept
+{
+#if NEMBRA_SHAPE_SSE2
+    // Whole groups of four over the arrays (a short chunk's spare slots are zeroed, worked and
+    // never read). Exponents out of the kernel's range, or NaN, take the library.
+    const int32_t padded = (n + 3) & ~3;
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 range = _mm_set1_ps (shape::exp2QuadRange);
+    for (float* values : { ceilings, gains })
+    {
+        std::fill (values + n, values + padded, 0.0f);
+        for (int32_t i = 0; i < padded; i += 4)
+        {
+            const __m128 x = _mm_load_ps (values + i);
+            const int inRange = _mm_movemask_ps (_mm_cmple_ps (_mm_and_ps (x, absMask), range));
+            _mm_store_ps (values + i, shape::exp2Quad (x));
+            if (inRange != 0xF)
+            {
+                float exponents[4];
+                _mm_storeu_ps (exponents, x);
+                for (int32_t k = 0; k < 4; ++k)
+                    if ((inRange & (1 << k)) == 0)
+                        values[i + k] = std::exp2 (exponents[k]);
+            }
+        }
+    }
+#else
+    for (int32_t i = 0; i < n; ++i)
+    {
+        ceilings[i] = std::exp2 (ceilings[i]);
+        gains[i] = std::exp2 (gains[i]);
+    }
+#endif
 }
 
 // Clipper, gain and mix; each sample on its own, so the shape runs four values at a time:

@@ -75,8 +75,8 @@ public:
     float releaseCoefficient = 0.0f;
 
 private:
-    // A function of one float remembered for its last argument: the envelope, the gains and
-    // the held peak stand still for long stretches, and the result is the same bit for bit.
+    // A function of one float remembered for its last argument: the held peak stands still for
+    // long stretches, and the result is the same bit for bit.
     template <float (*f) (float)>
     struct LastValue
     {
@@ -95,7 +95,6 @@ private:
     };
 
     static float log2f (float x) noexcept { return std::log2 (x); }
-    static float exp2f (float x) noexcept { return std::exp2 (x); }
 
     struct PeakMeters
     {
@@ -109,16 +108,17 @@ private:
     template <bool stereo>
     void shapeChunk (float* left, float* right, int32_t n, PeakMeters& meters) noexcept;
 
+    void exponentiateGains (int32_t n) noexcept;
     void clearAfterNonFinite() noexcept;
 
     float blockMakeUpTarget = 0.0f;
     LastValue<log2f> peakLog2;
-    LastValue<exp2f> ceilingGain, outputGain;
 
-    // Per-chunk values handed from the detector pass to the clipper pass.
+    // Per-chunk values handed from the detector pass to the clipper pass. The detector writes
+    // the base-2 exponents of the ceiling and the gain; exponentiateGains turns them into gains.
     static constexpr int32_t chunkSize = 64;
-    float ceilings[chunkSize] {};
-    float gains[chunkSize] {};
+    alignas (16) float ceilings[chunkSize] {};
+    alignas (16) float gains[chunkSize] {};
     float delayedL[chunkSize] {};
     float delayedR[chunkSize] {};
     float mixes[chunkSize] {};

@@ -216,6 +216,23 @@ inline __m128 softClipQuad (__m128 u) noexcept
     y = _mm_andnot_ps (_mm_cmpeq_ps (t, _mm_setzero_ps()), y);
     return _mm_or_ps (y, sign);
 }
+
+// 2^x in four float lanes for |x| <= exp2QuadRange: x = n + f with n the nearest whole number,
+// 2^f from its Taylor series to f^7 (truncation below 6e-9 for |f| <= 0.5) in float, then n
+// added to the exponent bits. Within one unit in the last place of the library's exp2f (equal
+// to it for most arguments). Outside the range the caller takes the library function.
+constexpr float exp2QuadRange = 125.0f;
+
+inline __m128 exp2Quad (__m128 x) noexcept
+{
+    const __m128i n = _mm_cvtps_epi32 (x);
+    const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (n)); // exact
+    __m128 p = _mm_set1_ps (1.525273380e-05f);
+    for (float c : { 1.540353039e-04f, 1.333355815e-03f, 9.618129108e-03f, 5.550410866e-02f, 2.402265070e-01f, 6.931471806e-01f,
+                     1.0f })
+        p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (c)); // ln2^k / k!, highest power first
+    return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), _mm_slli_epi32 (n, 23)));
+}
 #endif
 
 } // namespace nembra::compressor::shape

@@ -416,9 +416,10 @@ struct ScalarCompressor
 };
 } // namespace
 
-// The engine works the shape four values at a time in float lanes: its output stays within 1e-6
-// of the scalar form over settings, rates, block lengths (odd ones leave short last groups) and
-// levels that drive the clipper hard.
+// The engine works the shape and the two exp2 four values at a time in float lanes: its output
+// stays within 1e-6 of the scalar form (relative where the output exceeds 1) over settings,
+// rates, block lengths (odd ones leave short last groups), levels that drive the clipper hard,
+// and make-up and Out that lift the output well above 1.
 TEST_F (CompressorEngineTest, FollowsTheScalarFormWithinRounding)
 {
     struct Case
@@ -434,6 +435,8 @@ TEST_F (CompressorEngineTest, FollowsTheScalarFormWithinRounding)
         { { 10.0f, 1000.0f, -6.0f, 0.25f, 0.0f, -6.0f, 0.5f }, 96000.0, 33, 0.9f },
         { { 0.3f, 50.0f, -40.0f, 0.75f, -12.0f, -6.0f, 0.7f }, 22050.0, 1, 1.0f },
         { { 2.0f, 200.0f, -20.0f, 0.9f, 6.0f, 0.0f, 1.0f }, 44100.0, 63, 0.05f },
+        { { 1.0f, 100.0f, -30.0f, 0.5f, 24.0f, 12.0f, 1.0f }, 44100.0, 64, 1.0f },
+        { { 5.0f, 500.0f, -60.0f, 0.0f, 24.0f, -6.0f, 0.8f }, 48000.0, 100, 2.0f },
     };
     for (const Case& c : cases)
     {
@@ -453,7 +456,8 @@ TEST_F (CompressorEngineTest, FollowsTheScalarFormWithinRounding)
         float worst = 0.0f, largest = 0.0f;
         for (size_t i = 0; i < l.size(); ++i)
         {
-            worst = std::max ({ worst, std::fabs (l[i] - refL[i]), std::fabs (r[i] - refR[i]) });
+            worst = std::max ({ worst, std::fabs (l[i] - refL[i]) / std::max (1.0f, std::fabs (refL[i])),
+                                std::fabs (r[i] - refR[i]) / std::max (1.0f, std::fabs (refR[i])) });
             largest = std::max ({ largest, std::fabs (refL[i]), std::fabs (refR[i]) });
         }
         EXPECT_LE (worst, 1.0e-6f) << c.fs << " Hz, block " << c.block;

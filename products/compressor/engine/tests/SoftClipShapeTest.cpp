@@ -147,4 +147,62 @@ TEST (SoftClipShape, FourLaneFormStaysWithinRoundingOfTheChain)
     EXPECT_TRUE (y[2] == 0.0f && ! std::signbit (y[2]));
     EXPECT_TRUE (y[3] == 0.0f && std::signbit (y[3]));
 }
+
+// The four-lane exp2 against the library's over its whole range: every argument on a fine grid
+// and random ones, at most one unit in the last place apart and equal for most (93 %); whole
+// numbers give their power of two exactly, and lanes do not leak into each other.
+TEST (SoftClipShape, FourLaneExp2StaysWithinAUnitOfTheLibrary)
+{
+    auto ulpDistance = [] (float a, float b)
+    {
+        int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof a);
+        std::memcpy (&ib, &b, sizeof b);
+        return std::abs (ia - ib);
+    };
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<float> anywhere (-shape::exp2QuadRange, shape::exp2QuadRange);
+    std::uniform_real_distribution<float> small (-2.0f, 2.0f);
+    int worstUlps = 0, differing = 0, total = 0;
+    double worstRelative = 0.0;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        float x[4];
+        x[0] = -shape::exp2QuadRange + static_cast<float> (i) * (2.0f * shape::exp2QuadRange / 1000000.0f);
+        x[1] = anywhere (rng);
+        x[2] = small (rng);
+        x[3] = small (rng) * 1.0e-4f;
+        float y[4];
+        _mm_storeu_ps (y, shape::exp2Quad (_mm_loadu_ps (x)));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float expected = std::exp2 (x[k]);
+            const int ulps = ulpDistance (y[k], expected);
+            worstUlps = std::max (worstUlps, ulps);
+            differing += ulps != 0;
+            ++total;
+            worstRelative = std::max (worstRelative, std::fabs (static_cast<double> (y[k]) - expected) / expected);
+        }
+    }
+    EXPECT_LE (worstUlps, 1);
+    EXPECT_LE (worstRelative, 1.2e-7);
+    EXPECT_LT (differing, total / 8) << "equal to the library for most arguments";
+
+    struct Case
+    {
+        float x, expected;
+    };
+    const Case cases[] = {
+        { 0.0f, 1.0f }, { -0.0f, 1.0f }, { 1.0f, 2.0f }, { -1.0f, 0.5f }, { 125.0f, 0x1p125f }, { -125.0f, 0x1p-125f },
+    };
+    for (const Case& c : cases)
+    {
+        float y[4];
+        _mm_storeu_ps (y, shape::exp2Quad (_mm_set_ps (3.0f, c.x, -7.0f, c.x)));
+        EXPECT_EQ (y[0], c.expected) << c.x;
+        EXPECT_EQ (y[1], 0x1p-7f);
+        EXPECT_EQ (y[2], c.expected) << c.x;
+        EXPECT_EQ (y[3], 8.0f);
+    }
+}
 #endif
