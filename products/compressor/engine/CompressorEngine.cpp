@@ -4,6 +4,7 @@
 #include "products/compressor/engine/SoftClipShape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace nembra::compressor
@@ -18,6 +19,17 @@ namespace
     using nembra::dsp::raisePeak;
 
     bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
+
+#if NEMBRA_SHAPE_SSE2
+    // Two adjacent floats into the low lanes, the upper two zero. Through memcpy: the floats are
+    // aligned for a float only, and reading them through a double pointer would be undefined.
+    __m128 loadTwo (const float* p) noexcept
+    {
+        double bits;
+        std::memcpy (&bits, p, sizeof bits);
+        return _mm_castpd_ps (_mm_set_sd (bits));
+    }
+#endif
 
 } // namespace
 
@@ -241,9 +253,9 @@ void CompressorEngine::shapeChunk (float* left, float* right, int32_t n, PeakMet
     {
         for (int32_t i = 0; i + 2 <= n; i += 2, v += 4)
         {
-            const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedL + i)));
-            const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedR + i)));
-            const __m128 c = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (ceilings + i)));
+            const __m128 l = loadTwo (delayedL + i);
+            const __m128 r = loadTwo (delayedR + i);
+            const __m128 c = loadTwo (ceilings + i);
             _mm_store_ps (shaped + v, _mm_div_ps (_mm_unpacklo_ps (l, r), _mm_unpacklo_ps (c, c)));
         }
         if (v < values)
@@ -291,11 +303,11 @@ void CompressorEngine::shapeChunk (float* left, float* right, int32_t n, PeakMet
         int32_t i = 0;
         for (; i + 2 <= n; i += 2)
         {
-            const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedL + i)));
-            const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayedR + i)));
-            const __m128 c = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (ceilings + i)));
-            const __m128 g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (gains + i)));
-            const __m128 m = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (mixes + i)));
+            const __m128 l = loadTwo (delayedL + i);
+            const __m128 r = loadTwo (delayedR + i);
+            const __m128 c = loadTwo (ceilings + i);
+            const __m128 g = loadTwo (gains + i);
+            const __m128 m = loadTwo (mixes + i);
             const __m128 o = mixed (_mm_load_ps (shaped + 2 * i), _mm_unpacklo_ps (l, r), _mm_unpacklo_ps (c, c), _mm_unpacklo_ps (g, g),
                                     _mm_unpacklo_ps (m, m));
             peaks = _mm_max_ps (_mm_and_ps (o, absMask), peaks);
