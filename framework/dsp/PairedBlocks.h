@@ -86,6 +86,18 @@ struct BandLimitPair
     }
 };
 
+// nembra::dsp::hermite on both sides of a pair at once, in its order.
+inline StereoPair hermitePair (StereoPair xm1, StereoPair x0, StereoPair x1, StereoPair x2, StereoPair t) noexcept
+{
+    const StereoPair half = StereoPair::both (0.5f);
+    const StereoPair c = (x1 - xm1) * half;
+    const StereoPair v = x0 - x1;
+    const StereoPair w = c + v;
+    const StereoPair a3 = w + v + (x2 - x0) * half;
+    const StereoPair b3 = w + a3;
+    return ((a3 * t - b3) * t + c) * t + x0;
+}
+
 // One DelayLine's indices and buffer for a block; the delay (whole part and fraction) comes with each
 // tick, and the line's own delay fields are the caller's to write back.
 struct LineTaps
@@ -131,16 +143,8 @@ struct LineTaps
     {
         const Points a = l.tick (x.left(), delayInt.left);
         const Points b = r.tick (x.right(), delayInt.right);
-        const StereoPair xm1 = StereoPair::of (a.xm1, b.xm1), x0 = StereoPair::of (a.x0, b.x0);
-        const StereoPair x1 = StereoPair::of (a.x1, b.x1), x2 = StereoPair::of (a.x2, b.x2);
-        // nembra::dsp::hermite, in its order.
-        const StereoPair half = StereoPair::both (0.5f);
-        const StereoPair c = (x1 - xm1) * half;
-        const StereoPair v = x0 - x1;
-        const StereoPair w = c + v;
-        const StereoPair a3 = w + v + (x2 - x0) * half;
-        const StereoPair b3 = w + a3;
-        return ((a3 * t - b3) * t + c) * t + x0;
+        return hermitePair (StereoPair::of (a.xm1, b.xm1), StereoPair::of (a.x0, b.x0), StereoPair::of (a.x1, b.x1),
+                            StereoPair::of (a.x2, b.x2), t);
     }
 };
 } // namespace nembra::dsp

@@ -37,14 +37,7 @@ P readBehind (const LineTaps& l, const LineTaps& r, int32_t writeIndex, IntPair 
     const P x0 = P::of (l.buffer[a & l.mask], r.buffer[b & r.mask]);
     const P x1 = P::of (l.buffer[(a - 1) & l.mask], r.buffer[(b - 1) & r.mask]);
     const P x2 = P::of (l.buffer[(a - 2) & l.mask], r.buffer[(b - 2) & r.mask]);
-    // nembra::dsp::hermite, in its order.
-    const P half = P::both (0.5f);
-    const P c = (x1 - xm1) * half;
-    const P v = x0 - x1;
-    const P w = c + v;
-    const P a3 = w + v + (x2 - x0) * half;
-    const P b3 = w + a3;
-    return ((a3 * t - b3) * t + c) * t + x0;
+    return nembra::dsp::hermitePair (xm1, x0, x1, x2, t);
 }
 
 // The feedback for the next sample from this sample's wet signal: only what lies above 222 Hz goes
