@@ -50,19 +50,13 @@ void AudioSafeParameterAttachment::deliver (float normalised)
         onChange (parameter.convertFrom0to1 (normalised));
 }
 
-void AudioSafeParameterAttachment::setIfChanged (float value)
-{
-    const auto normalised = parameter.convertTo0to1 (value);
-    if (parameter.getValue() != normalised)
-        parameter.setValueNotifyingHost (normalised);
-}
-
 void AudioSafeParameterAttachment::setValueAsCompleteGesture (float value)
 {
-    if (parameter.getValue() == parameter.convertTo0to1 (value))
+    const auto normalised = parameter.convertTo0to1 (value);
+    if (parameter.getValue() == normalised)
         return;
     beginGesture();
-    setIfChanged (value);
+    parameter.setValueNotifyingHost (normalised);
     endGesture();
 }
 
@@ -75,7 +69,9 @@ void AudioSafeParameterAttachment::beginGesture()
 
 void AudioSafeParameterAttachment::setValueAsPartOfGesture (float value)
 {
-    setIfChanged (value);
+    const auto normalised = parameter.convertTo0to1 (value);
+    if (parameter.getValue() != normalised)
+        parameter.setValueNotifyingHost (normalised);
 }
 
 void AudioSafeParameterAttachment::endGesture()

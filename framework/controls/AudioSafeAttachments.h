@@ -35,7 +35,6 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void timerCallback() override;
     void deliver (float normalised);
-    void setIfChanged (float value);
 
     juce::RangedAudioParameter& parameter;
     juce::UndoManager* undoManager;
