@@ -199,7 +199,31 @@ def pair_table(means):
 
 
 def engine_rows(means):
-    return sorted(name for name in means if "Peer" not in name and "Floor" not in name)
+    return sorted(name for name in means
+                  if "Peer" not in name and "Floor" not in name and not name.startswith(("BM_Processor", "BM_Editor")))
+
+
+PROCESSOR_OVERHEAD_GOAL = 1.05
+
+
+def processor_table(means):
+    rows = ["| Product | whole processBlock ns/sample | engine alone ns/sample | whole / engine (mean) "
+            "| best repetitions: whole, engine, whole / engine | at most +5 % |",
+            "|---|---:|---:|---:|---:|---|"]
+    wholes = sorted(n for n in means if n.startswith("BM_Processor") and n.endswith("/whole"))
+    for whole in wholes:
+        engine = whole[: -len("/whole")] + "/engine"
+        if engine not in means:
+            continue
+        w, e = means[whole], means[engine]
+        ratio = w["ns"] / e["ns"]
+        best = w.get("best", w["ns"]) / e.get("best", e["ns"])
+        met = ("met" if ratio <= PROCESSOR_OVERHEAD_GOAL
+               else "met by best repetition" if best <= PROCESSOR_OVERHEAD_GOAL else "NOT met")
+        product = whole[len("BM_Processor"): -len("/whole")]
+        rows.append(f"| {product} | {fmt_ns(w['ns'])} | {fmt_ns(e['ns'])} | {ratio:.3f} "
+                    f"| {best_text(w)}, {best_text(e)}, {best:.3f} | {met} |")
+    return rows
 
 
 def floor_table(means):
@@ -296,6 +320,11 @@ def write_results(means, context, path):
              f"Counted as slower only when more than {int(round((TAIL_TOLERANCE - 1) * 100))} % slower and by more than twice the",
              "standard error of the difference of the two means.", "",
              *tail_table(means), "",
+             "## What the processor adds to its engine",
+             "",
+             "A product's whole `processBlock` (48 kHz, blocks of 512, defaults, one unlearnt controller message",
+             "per block for the MIDI-learn dispatch) beside its engine alone on the same processor.", "",
+             *processor_table(means), "",
              "## Every engine benchmark", "", *all_modes_table(means), "",
              "## Every peer benchmark", "", *peer_table(means), ""]
     with open(path, "w") as f:

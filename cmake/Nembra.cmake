@@ -35,15 +35,36 @@ endfunction()
 # Everything includes from the repository root: "framework/dsp/SvfStage.h", "products/delay/...".
 add_library(nembra_root INTERFACE)
 target_include_directories(nembra_root INTERFACE "${PROJECT_SOURCE_DIR}")
+# The maker's name, for the settings and preset folders: the same text the plug-ins' factory carries.
+target_compile_definitions(nembra_root INTERFACE NEMBRA_COMPANY_NAME="${NEMBRA_COMPANY}")
 
 # nembra_add_product(<Target> NAME <product name> CODE <4 chars> VERSION <x.y.z> CATEGORIES ...
-#                    AAX_ID <id> PROCESSOR_CLASS <class> PROCESSOR_HEADER <path> LIBS <product libs>)
-# One plug-in: the product's processor and editor live in their own static libraries (LIBS); the
-# plug-in target holds nothing but the entry point and links those and the shared JUCE library.
+#                    AAX_ID <id> PROCESSOR_CLASS <class> PROCESSOR_HEADER <path>
+#                    PRODUCT_LIBRARY <library> [LIBS <more libs>])
+# One plug-in: the product's processor and editor live in their own static library
+# (PRODUCT_LIBRARY); the plug-in target holds nothing but the entry point and links that and the
+# shared JUCE library. The product library gets <Target>Info.h, the one source of the name and
+# version that the plug-in's factory also carries:
+#     #include <NembraDelayInfo.h>      NembraDelayInfo::name, NembraDelayInfo::version
 # Global properties NEMBRA_VST3_BUNDLES ("<name>=<bundle dir>" items) and NEMBRA_PLUGIN_TARGETS
 # list every plug-in the build makes, for the host-level tests.
 function(nembra_add_product target)
-    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS;PROCESSOR_HEADER" "CATEGORIES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS;PROCESSOR_HEADER;PRODUCT_LIBRARY" "CATEGORIES;LIBS" ${ARGN})
+    if(NOT ARG_PRODUCT_LIBRARY)
+        message(FATAL_ERROR "nembra_add_product(${target}): PRODUCT_LIBRARY is required")
+    endif()
+
+    set(info_folder "${CMAKE_CURRENT_BINARY_DIR}/product_info")
+    file(CONFIGURE OUTPUT "${info_folder}/${target}Info.h" CONTENT
+"#pragma once
+// Written by nembra_add_product from the product's CMakeLists.txt: edit it there.
+namespace ${target}Info
+{
+inline constexpr const char* name = \"${ARG_NAME}\";
+inline constexpr const char* version = \"${ARG_VERSION}\";
+}
+" @ONLY)
+    target_include_directories(${ARG_PRODUCT_LIBRARY} PUBLIC "${info_folder}")
 
     set(formats VST3)
     if(NEMBRA_AAX_SDK_PATH AND (APPLE OR WIN32))
@@ -80,7 +101,7 @@ function(nembra_add_product target)
     set(PROCESSOR_HEADER "${ARG_PROCESSOR_HEADER}")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/PluginEntry.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp" @ONLY)
     target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} nembra_juce nembra_root)
+    target_link_libraries(${target} PRIVATE ${ARG_PRODUCT_LIBRARY} ${ARG_LIBS} nembra_juce nembra_root)
 
     get_target_property(bundle ${target}_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
     set_property(GLOBAL APPEND PROPERTY NEMBRA_VST3_BUNDLES "${ARG_NAME}=${bundle}")

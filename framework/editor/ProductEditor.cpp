@@ -103,7 +103,38 @@ void ProductEditor::setTooltipsShown (bool shown)
 
 void ProductEditor::updateVersionLabel()
 {
-    versionLabel.setText (juce::String (identity.productName) + " " + identity.version, juce::dontSendNotification);
+    versionLabel.setText (processor.getName() + " " + identity.version, juce::dontSendNotification);
+}
+
+void ProductEditor::bindMidiLearn (MidiLearnControl& control, const juce::String& parameterID)
+{
+    control.midiMap = &processor.midiMap;
+    control.midiIndex = processor.getMidiLearnIndex (parameterID);
+}
+
+void ProductEditor::attachKnob (LabelKnob& knob, const juce::String& parameterID)
+{
+    knob.attachToParameter (processor.parameters, parameterID);
+    bindMidiLearn (knob, parameterID);
+}
+
+void ProductEditor::addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip)
+{
+    knob.slider.setTooltip (tooltip);
+    attachKnob (knob, parameterID);
+    addAndMakeVisible (knob);
+}
+
+void ProductEditor::addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,
+                               const juce::String& tooltip)
+{
+    toggle.button.setClickingTogglesState (true);
+    toggle.button.setButtonText (style);
+    if (tooltip.isNotEmpty())
+        toggle.button.setTooltip (tooltip);
+    toggle.attachToParameter (processor.parameters, parameterID);
+    bindMidiLearn (toggle, parameterID);
+    addAndMakeVisible (toggle);
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "framework/controls/ComboBoxImproved.h"
 #include "framework/controls/LookingFabulous.h"
+#include "framework/controls/QuibbKnob.h"
+#include "framework/controls/QuibbToggle.h"
 #include "framework/controls/VUMeterCircle.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/processor/ProductProcessor.h"
@@ -35,8 +37,7 @@ public:
 
     struct Identity
     {
-        const char* productName;
-        const char* version;
+        const char* version; // the product's <Target>Info::version; the name is the processor's
         EmbeddedImage background; // 1200 x 620
         bool hasLamp;
     };
@@ -82,6 +83,17 @@ public:
 
 protected:
     void completeConstruction();
+
+    // The product controls' set-up, in the order the products list them: tooltip on the control,
+    // bound to its parameter, given its MIDI-learn slot and the processor's map, made visible.
+    // A toggle's style is its button text ("red", "white", ...); it flips on click.
+    void addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip);
+    void addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,
+                    const juce::String& tooltip = {});
+    // Binds (or re-binds) a knob to a parameter with that parameter's MIDI-learn slot.
+    void attachKnob (LabelKnob& knob, const juce::String& parameterID);
+    void bindMidiLearn (MidiLearnControl& control, const juce::String& parameterID);
+
     virtual void layoutProduct() {}
     virtual void productTimerTick() {}
 

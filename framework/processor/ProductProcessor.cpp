@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -154,6 +155,20 @@ void ProductProcessor::initialiseSettings()
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
     appProperties.setStorageParameters (options);
+}
+
+double ProductProcessor::getTailLengthSeconds() const
+{
+    return tailHostsCanCount (identity.tailLengthSeconds, getSampleRate());
+}
+
+double ProductProcessor::tailHostsCanCount (double tailSeconds, double sampleRate)
+{
+    if (sampleRate <= 0.0)
+        return tailSeconds;
+    // Whole seconds, so the count rounds to no more than the largest signed 32-bit number.
+    const double longest = std::floor ((double) std::numeric_limits<int32_t>::max() / sampleRate);
+    return std::min (tailSeconds, longest);
 }
 
 bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

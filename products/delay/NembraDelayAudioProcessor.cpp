@@ -2,11 +2,13 @@
 
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
+#include <NembraDelayInfo.h>
+
 #include <cmath>
 
 namespace
 {
-constexpr ProductProcessor::Identity delayIdentity { "Nembra Delay", "DelayParams", 86400.0 };
+constexpr ProductProcessor::Identity delayIdentity { NembraDelayInfo::name, "DelayParams", 86400.0 };
 
 juce::NormalisableRange<float> linear (float start, float end, float interval)
 {

@@ -1,12 +1,12 @@
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
 #include <DelayArt.h>
+#include <NembraDelayInfo.h>
 
 namespace
 {
 const ProductEditor::Identity delayEditorIdentity {
-    "Nembra Delay",
-    "1.1.1",
+    NembraDelayInfo::version,
     { DelayArt::background_png, DelayArt::background_pngSize },
     true,
 };
@@ -51,11 +51,7 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
         { pingPongKnob, "PingPong", "Allows you to fade between 'ping pong' and 'pong ping'" },
     };
     for (const auto& setup : knobs)
-    {
-        setup.knob.slider.setTooltip (setup.tooltip);
-        attachKnob (setup.knob, setup.id);
-        addAndMakeVisible (setup.knob);
-    }
+        addKnob (setup.knob, setup.id, setup.tooltip);
 
     addAndMakeVisible (delayTypeBox);
     for (int i = 0; i < (int) std::size (delayTypeNames); ++i)
@@ -63,14 +59,8 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
     if (auto* tapeMode = processor.parameters.getParameter ("TapeMode"))
         delayTypeAttachment = std::make_unique<AudioSafeComboBoxAttachment> (*tapeMode, delayTypeBox);
 
-    syncToggle.button.setClickingTogglesState (true);
-    syncToggle.button.setButtonText ("white");
-    syncToggle.button.setTooltip ("When sync is on Time will get BPM synced (SyncTime)");
-    syncToggle.attachToParameter (processor.parameters, "Sync");
+    addToggle (syncToggle, "Sync", "white", "When sync is on Time will get BPM synced (SyncTime)");
     syncToggle.button.onClick = [this] { resyncTime(); };
-    syncToggle.midiMap = &processor.midiMap;
-    syncToggle.midiIndex = processor.getMidiLearnIndex ("Sync");
-    addAndMakeVisible (syncToggle);
 
     delayTypeCaption.setText ("DELAY TYPE", juce::dontSendNotification);
     delayTypeCaption.setJustificationType (juce::Justification::centred);
@@ -79,24 +69,12 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
     syncCaption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (syncCaption);
 
-    bypassToggle.button.setClickingTogglesState (true);
-    bypassToggle.button.setButtonText ("red");
-    bypassToggle.attachToParameter (processor.parameters, "Bypass");
-    bypassToggle.midiMap = &processor.midiMap;
-    bypassToggle.midiIndex = processor.getMidiLearnIndex ("Bypass");
-    addAndMakeVisible (bypassToggle);
+    addToggle (bypassToggle, "Bypass", "red");
 
     completeConstruction();
 }
 
 NembraDelayAudioProcessorEditor::~NembraDelayAudioProcessorEditor() = default;
-
-void NembraDelayAudioProcessorEditor::attachKnob (LabelKnob& knob, const juce::String& parameterID)
-{
-    knob.attachToParameter (processor.parameters, parameterID);
-    knob.midiIndex = processor.getMidiLearnIndex (parameterID);
-    knob.midiMap = &processor.midiMap;
-}
 
 void NembraDelayAudioProcessorEditor::resyncTime()
 {

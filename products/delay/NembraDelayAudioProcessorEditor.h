@@ -27,7 +27,6 @@ public:
 private:
     void layoutProduct() override;
     void productTimerTick() override;
-    void attachKnob (LabelKnob& knob, const juce::String& parameterID);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraDelayAudioProcessorEditor)
 };

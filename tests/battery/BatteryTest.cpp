@@ -1061,5 +1061,31 @@ TEST_P (Every, ReportedLatencyIsTheMeasuredDelay)
     figure (text);
 }
 
+// The tail a host reads: VST3 hands it over as a count of samples, which JUCE's host reads as a
+// signed 32-bit int. A product's tail must come through at every rate, cut at most to the longest
+// such a count holds; a tail that wraps round reads as none, and a host stops processing early.
+TEST_P (Every, TailAsTheHostReadsIt)
+{
+    caseIs (18, "Tail as the host reads it (22.05 to 384 kHz)");
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
+    Rig rig (GetParam());
+    ASSERT_TRUE (rig.loaded());
+
+    double lowRateTail = -1.0;
+    std::string text;
+    for (const double rate : rates)
+    {
+        rig.prepare (rate, 512);
+        const double read = rig.instance().getTailLengthSeconds();
+        if (lowRateTail < 0.0)
+            lowRateTail = read; // 22.05 kHz: a day still fits in the count
+        const double expected = std::min (lowRateTail, std::floor (2147483647.0 / rate));
+        EXPECT_GE (read, 0.0);
+        EXPECT_NEAR (read, expected, 1.0 / rate) << format ("%.0f Hz", rate);
+        text += format ("%.0f Hz: %.0f s; ", rate, read);
+    }
+    figure (text);
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, Every, ::testing::ValuesIn (TestHost::builtBundles()), Battery::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (Every);

@@ -128,13 +128,35 @@ TEST_F (DelayThroughHost, ReadsTypedTimesClampedAndRoundedToTheRange)
     }
 }
 
-TEST_F (DelayThroughHost, ReportsADayOfTailOneStereoBusEachWayAndMidiInput)
+// VST3 counts the tail in samples, and JUCE's host reads the count as a signed 32-bit int: a day
+// fits below 24856 Hz; above, the host must read the longest tail such a count holds, never 0
+// (a host that stops processing silent tracks would cut the echoes off).
+TEST_F (DelayThroughHost, ReportsADayOfTailOrTheLongestAHostCanCount)
 {
     auto& instance = plugin->instance();
-    // VST3 counts the tail in samples; JUCE 7.0.5's host reads them as a signed 32-bit int, so a
-    // day comes through whole only below 24856 Hz (above, this host reads no tail at all).
-    plugin->prepare (22050.0, 512);
-    EXPECT_DOUBLE_EQ (instance.getTailLengthSeconds(), 86400.0);
+    struct Case { double rate; double tailSeconds; };
+    const Case cases[] = {
+        { 22050.0, 86400.0 },
+        { 44100.0, std::floor (2147483647.0 / 44100.0) },  // 48695 s
+        { 48000.0, std::floor (2147483647.0 / 48000.0) },  // 44739 s
+        { 96000.0, std::floor (2147483647.0 / 96000.0) },
+        { 192000.0, std::floor (2147483647.0 / 192000.0) },
+        { 384000.0, std::floor (2147483647.0 / 384000.0) }, // 5592 s
+    };
+    for (const auto& c : cases)
+    {
+        plugin->prepare (c.rate, 512);
+        const double read = instance.getTailLengthSeconds();
+        EXPECT_NEAR (read, c.tailSeconds, 1.0 / c.rate) << c.rate << " Hz";
+        EXPECT_LE (read * c.rate, 2147483647.0) << c.rate << " Hz";
+        EXPECT_GT (read, 5000.0) << c.rate << " Hz: far longer than any echo the delay can hold";
+    }
+}
+
+TEST_F (DelayThroughHost, ReportsOneStereoBusEachWayAndMidiInput)
+{
+    auto& instance = plugin->instance();
+    plugin->prepare (44100.0, 512);
     EXPECT_EQ (instance.getLatencySamples(), 0);
 
     ASSERT_EQ (instance.getBusCount (true), 1);

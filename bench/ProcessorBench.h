@@ -1,0 +1,108 @@
+#pragma once
+// A product's whole processBlock (the processor, its MIDI-learn dispatch, the engine with its
+// meters) beside the engine alone, both on one processor at its defaults, so that the difference is
+// what the processor adds per block. Each product registers the pair in bench/<product>_processor_bench.cpp:
+//
+//     NEMBRA_PROCESSOR_BENCHMARKS (NembraDelayAudioProcessor, "Delay")
+//
+// which names them BM_ProcessorDelay/whole and BM_ProcessorDelay/engine (bench/run_bench.py pairs them).
+
+#include "bench/BenchUtil.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace processor_bench
+{
+// JUCE's message machinery, which the parameter tree needs, and a private home folder: a processor
+// writes its settings file there, never into the user's own.
+inline void startJuceOnce()
+{
+    static const auto session = []
+    {
+        auto home = juce::File::createTempFile ("nembra-bench-home");
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        return std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }();
+    juce::ignoreUnused (session);
+}
+
+template <typename Processor>
+struct Rig
+{
+    Rig()
+    {
+        startJuceOnce();
+        processor = std::make_unique<Processor>();
+        processor->setRateAndBufferSizeDetails (kBenchRate, kBenchBlock);
+        processor->prepareToPlay (kBenchRate, kBenchBlock);
+
+        const auto noise = noiseBlock (kBenchBlock, 0.5f, 1);
+        input.setSize (2, kBenchBlock);
+        input.copyFrom (0, 0, noise.left.data(), kBenchBlock);
+        input.copyFrom (1, 0, noise.right.data(), kBenchBlock);
+        block.makeCopyOf (input);
+        // A controller no parameter has learnt: the dispatch walks every slot for it.
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
+
+        for (int i = 0; i < 200; ++i) // past the smoothers' start and with the lines filled
+            whole();
+    }
+
+    void whole()
+    {
+        block.makeCopyOf (input, true);
+        processor->processBlock (block, midi);
+    }
+
+    void engineAlone()
+    {
+        block.makeCopyOf (input, true);
+        processor->engine.process (block.getArrayOfWritePointers(), block.getNumChannels(), block.getNumSamples());
+    }
+
+    std::unique_ptr<Processor> processor;
+    juce::AudioBuffer<float> input, block;
+    juce::MidiBuffer midi;
+};
+
+template <typename Processor>
+void wholeBlock (benchmark::State& state)
+{
+    Rig<Processor> rig;
+    for (auto _ : state)
+    {
+        rig.whole();
+        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
+    }
+    setAudioCounters (state);
+}
+
+template <typename Processor>
+void engineAlone (benchmark::State& state)
+{
+    Rig<Processor> rig;
+    for (auto _ : state)
+    {
+        rig.engineAlone();
+        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
+    }
+    setAudioCounters (state);
+}
+
+template <typename Processor>
+bool registerPair (const char* product)
+{
+    const std::string base = std::string ("BM_Processor") + product;
+    benchmark::RegisterBenchmark ((base + "/whole").c_str(), wholeBlock<Processor>);
+    benchmark::RegisterBenchmark ((base + "/engine").c_str(), engineAlone<Processor>);
+    return true;
+}
+} // namespace processor_bench
+
+#define NEMBRA_PROCESSOR_BENCHMARKS(ProcessorClass, productLabel) \
+    [[maybe_unused]] static const bool nembraProcessorBenchmarks##ProcessorClass = \
+        processor_bench::registerPair<ProcessorClass> (productLabel);
