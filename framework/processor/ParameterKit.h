@@ -10,6 +10,12 @@
 // most of its travel on small values. degree is 2, 3, 4 or 0.5 (the inverse: squares).
 juce::NormalisableRange<float> rootSkewedRange (float start, float end, float degree, bool roundToWhole = false);
 
+// A plain linear range (skew 1) with a step; 0 for a continuous one.
+inline juce::NormalisableRange<float> linearRange (float start, float end, float interval)
+{
+    return { start, end, interval };
+}
+
 juce::String intValueToText (float value, int maximumLength = 0);
 juce::String onOffText (float value, int maximumLength = 0);
 juce::String decimalsValueToText (float value, int decimals);

@@ -120,6 +120,16 @@ protected:
     // The last steps of construction, once the product's parameters exist.
     void completeConstruction();
 
+    // What every product's processBlock does: the engine over the whole buffer in place, then the
+    // MIDI-learn pass over the block's MIDI (left as it is).
+    template <typename Engine>
+    void processWithEngine (Engine& engine, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+        dispatchMidiLearn (midiMessages);
+    }
+
     void readLegacyHeader (juce::InputStream& input);
     // Writes a plain value into the state tree's PARAM child of that id; a missing child, or a
     // value that is no finite number, drops it.

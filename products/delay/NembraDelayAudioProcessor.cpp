@@ -10,11 +10,6 @@ namespace
 {
 constexpr ProductProcessor::Identity delayIdentity { NembraDelayInfo::name, "DelayParams", 86400.0 };
 
-juce::NormalisableRange<float> linear (float start, float end, float interval)
-{
-    return { start, end, interval };
-}
-
 template <typename Value>
 void relaxedStore (std::atomic<Value>& field, Value value)
 {
@@ -28,33 +23,33 @@ NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delay
 
     addParameter ("Time", "Time", "ms", rootSkewedRange (10.0f, 4000.0f, 2.0f, true), 500.0f,
                   intValueToText, {}, [this] (float v) { relaxedStore (engine.timeMs, v); });
-    addParameter ("SyncTIME", "SyncTime", " ", linear (0.0f, (float) (syncDivisionCount() - 1), 1.0f),
+    addParameter ("SyncTIME", "SyncTime", " ", linearRange (0.0f, (float) (syncDivisionCount() - 1), 1.0f),
                   (float) defaultDivision, syncDivisionText, {},
                   [this] (float v) { relaxedStore (engine.syncTicks, (float) syncDivisionTicks ((int) v)); });
-    addParameter ("Feedback", "Feedback", "%", linear (0.0f, 127.0f, 1.0f), 56.0f, {}, {},
+    addParameter ("Feedback", "Feedback", "%", linearRange (0.0f, 127.0f, 1.0f), 56.0f, {}, {},
                   [this] (float v) { relaxedStore (engine.feedback, v * 0.01f); });
-    addParameter ("Tone", "Tone", " ", linear (0.0f, 127.0f, 1.0f), 64.0f, {}, {},
+    addParameter ("Tone", "Tone", " ", linearRange (0.0f, 127.0f, 1.0f), 64.0f, {}, {},
                   [this] (float v) { engine.setTone (v); });
-    addParameter ("Spin", "Spin", "%", linear (0.0f, 100.0f, 1.0f), 0.0f, {}, {},
+    addParameter ("Spin", "Spin", "%", linearRange (0.0f, 100.0f, 1.0f), 0.0f, {}, {},
                   [this] (float v)
                   {
                       const float x = v * 0.01f;
                       relaxedStore (engine.lfoIncrement, x * engine.lfoBaseIncrement.load (std::memory_order_relaxed));
                       relaxedStore (engine.spinDepth, x * 0.0025f);
                   });
-    addParameter ("Mix", "Mix", "%", linear (0.0f, 100.0f, 1.0f), 50.0f, {}, {},
+    addParameter ("Mix", "Mix", "%", linearRange (0.0f, 100.0f, 1.0f), 50.0f, {}, {},
                   [this] (float v) { relaxedStore (engine.mix, v * 0.01f); });
-    addMetaParameter ("Sync", "Sync", " ", linear (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
+    addMetaParameter ("Sync", "Sync", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
                       [this] (float v)
                       {
                           relaxedStore (engine.syncOn, v != 0.0f);
                           relaxedStore (syncEnabled, v >= 0.5f);
                       });
-    addParameter ("Bypass", "Effect", " ", linear (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
+    addParameter ("Bypass", "Effect", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
                   [this] (float v) { relaxedStore (engine.bypassed, v == 0.0f); });
-    addParameter ("TapeMode", "Delay Type", " ", linear (0.0f, 6.0f, 1.0f), 0.0f, delayTypeName, {},
+    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, 6.0f, 1.0f), 0.0f, delayTypeName, {},
                   [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
-    addParameter ("PingPong", "PingPong", " ", linear (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
+    addParameter ("PingPong", "PingPong", " ", linearRange (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
                   [this] (float v)
                   {
                       const auto gains = pingPongGains (v);
