@@ -294,7 +294,7 @@ juce::Font ProductEditor::loadEmbeddedFont (int variant)
     static const juce::Typeface::Ptr typeface =
         juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf, (size_t) NembraAssets::LatoHeavy_ttfSize);
 
-    captionKerning = variant > 0 ? 0.16f : 0.2f;
+    captionKerning = variant > 0 ? 0.16f : identity.captionKerning;
     juce::Font font (typeface);
     font.setHeight (14.0f);
     font.setExtraKerningFactor (0.0f);

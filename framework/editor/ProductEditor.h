@@ -40,6 +40,7 @@ public:
         const char* version; // the product's <Target>Info::version; the name is the processor's
         EmbeddedImage background; // 1200 x 620
         bool hasLamp;
+        float captionKerning = 0.2f; // of the captions (variant 0); variant > 0 always has 0.16
     };
 
     struct PeakSources
@@ -67,7 +68,8 @@ public:
     void timerCallback() override;
 
     // The caption font: the embedded heavy face at horizontal scale 0.88 (variant > 0) or 0.86,
-    // height 14; sets captionKerning to 0.16 or 0.2. Callers apply height and kerning.
+    // height 14; sets captionKerning to 0.16 or the product's caption kerning (0.2 unless the
+    // product says otherwise). Callers apply height and kerning.
     juce::Font loadEmbeddedFont (int variant);
     juce::Font captionFont (int variant = 0);
 
