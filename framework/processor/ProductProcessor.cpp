@@ -225,6 +225,7 @@ juce::RangedAudioParameter* ProductProcessor::registerParameter (std::unique_ptr
 
 void ProductProcessor::refreshAllParameters()
 {
+    const ScopedRestore restore (restoring);
     for (auto& callback : paramCallbacks)
         callback->refresh();
 }
@@ -324,6 +325,7 @@ void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const ScopedRestore restore (restoring);
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
@@ -368,6 +370,7 @@ void ProductProcessor::takeCurrentPresetFromTree()
 
 void ProductProcessor::setState (const juce::ValueTree& newState)
 {
+    const ScopedRestore restore (restoring);
     auto tree = newState; // the same data: the caller's handle stays the live state
     dropNonFiniteValues (tree);
     installState (tree);
@@ -376,6 +379,7 @@ void ProductProcessor::setState (const juce::ValueTree& newState)
 
 void ProductProcessor::loadFromFile (const juce::File& file)
 {
+    const ScopedRestore restore (restoring);
     // A folder opens for reading on some systems and would read as a stream of zeros.
     if (! file.existsAsFile())
         return;
@@ -398,6 +402,7 @@ juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
 
 void ProductProcessor::loadDefaultPreset()
 {
+    const ScopedRestore restore (restoring);
     const auto setting = appProperties.getUserSettings() != nullptr
                              ? appProperties.getUserSettings()->getValue ("defaultPreset")
                              : juce::String();

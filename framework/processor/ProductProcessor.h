@@ -84,6 +84,11 @@ public:
     intptr_t PLUGIN_API handleNksCall (int32_t index, intptr_t value, void* data, float opt) override;
 
     //==============================================================================
+    // True while a host restore, a preset load, the default preset or a refresh of every parameter
+    // is handing values to the change callbacks, on whichever thread does it: a callback that acts
+    // on a change (rather than storing a value) tells a recalled value from a new one by it.
+    bool isRestoringState() const noexcept { return restoring.load (std::memory_order_relaxed) > 0; }
+
     int getMidiLearnIndex (const juce::String& parameterID) const;
     void dispatchMidiLearn (const juce::MidiBuffer& midiMessages);
     void refreshAllParameters();
@@ -150,6 +155,14 @@ private:
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;
     std::atomic<int32_t> nksRefCount { 0 };
+    std::atomic<int> restoring { 0 };
+
+    struct ScopedRestore
+    {
+        explicit ScopedRestore (std::atomic<int>& counterToUse) : counter (counterToUse) { counter.fetch_add (1); }
+        ~ScopedRestore() { counter.fetch_sub (1); }
+        std::atomic<int>& counter;
+    };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductProcessor)
 };
