@@ -17,6 +17,8 @@ if(NEMBRA_SANITIZE)
     string(REPLACE ";" "," _nembra_sanitizers "${NEMBRA_SANITIZE}")
     add_compile_options(-fsanitize=${_nembra_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${_nembra_sanitizers})
+    # For code that must know (tests that scale their work down under a sanitizer), whatever the compiler.
+    add_compile_definitions(NEMBRA_SANITIZED=1)
 endif()
 
 # nembra_add_gtest(<target> SOURCES ... LIBS ... [ENV ...])

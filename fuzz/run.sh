@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the state fuzzer with clang and runs it for a bounded time (default 60 s), in a private
-# home folder. Any crash leaves its input in the run folder and makes this script fail; a crash
+# Builds the state fuzzer with clang (unless the build folder holds it already) and runs it for a
+# bounded time (default 60 s), in a private home folder. Any crash leaves its input in the run folder and makes this script fail; a crash
 # input belongs in the state tests as a case once understood.
 #   bash fuzz/run.sh [seconds] [build folder]
 set -euo pipefail
@@ -10,8 +10,14 @@ seconds=${1:-60}
 build=${2:-build-fuzz}
 jobs=$(( $(nproc) < 3 ? $(nproc) : 3 ))
 
-cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" --target fuzz_state -j"$jobs"
+# A build that already holds the target (the sanitizer stage builds it beside the tests: same
+# compiler, same instrumentation, JUCE compiled once for both) is used as it is.
+binary=$(find "$build" -name fuzz_state -type f -perm -u+x 2>/dev/null | head -n 1)
+if [ -z "$binary" ]; then
+    cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    cmake --build "$build" --target fuzz_state -j"$jobs"
+    binary="$build/fuzz_state"
+fi
 
 run="$build/fuzz-run"
 mkdir -p "$run/corpus"
@@ -20,5 +26,5 @@ cp fuzz/seeds/* "$run/corpus/"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tests/run_isolated.sh "$build/fuzz_state" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+tests/run_isolated.sh "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus"

@@ -32,11 +32,8 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 stage "Reliability battery: one table per plug-in"
 build/tests/battery/battery_table build/artefacts/battery
 
-stage "Fuzzing the host state and the older stream (60 s)"
-bash fuzz/run.sh 60
-
-# AddressSanitizer + UndefinedBehaviorSanitizer over every test; ThreadSanitizer over the engines'
-# threaded cases and over the battery's threaded host cases.
+# AddressSanitizer + UndefinedBehaviorSanitizer over every test and a 60 s fuzzing run in that
+# build; ThreadSanitizer over the engines' threaded cases and over the battery's threaded host cases.
 stage "Sanitizers"
 bash scripts/sanitizers.sh asan tsan-engines tsan-host
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sanitizer builds for CI, after the main build and its tests:
-#   1. AddressSanitizer + UndefinedBehaviorSanitizer: every test (unit tests, host tests, battery).
+#   1. AddressSanitizer + UndefinedBehaviorSanitizer (clang): every test (unit tests, host tests,
+#      battery), then the libFuzzer target built in the same tree, run for 60 s (NEMBRA_FUZZ_SECONDS).
 #   2. ThreadSanitizer, engines only (NEMBRA_WITH_JUCE=OFF, quick to build): the engine thread tests.
 #   3. ThreadSanitizer with JUCE: the battery's threaded host-level cases (automation from two
 #      threads with MIDI learn, state set from a background thread, two instances at once, the
@@ -62,12 +63,19 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$supp/tsan.supp:print_suppressions=0"
 
+# clang, so that the libFuzzer target is built in the same tree (coverage instrumentation on
+# everything, as libFuzzer needs it) and JUCE's modules are compiled once for the tests and the
+# fuzzer alike.
 if wanted asan; then
-    stage "AddressSanitizer + UndefinedBehaviorSanitizer: build"
-    cmake -S . -B "$builds/asan" "${common[@]}" "-DNEMBRA_SANITIZE=address;undefined" >/dev/null
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer (clang): build, with the fuzz target"
+    cmake -S . -B "$builds/asan" "${common[@]}" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        "-DCMAKE_CXX_FLAGS=-g1 -fsanitize=fuzzer-no-link" "-DCMAKE_C_FLAGS=-g1 -fsanitize=fuzzer-no-link" \
+        "-DNEMBRA_SANITIZE=address;undefined" -DNEMBRA_FUZZ=ON >/dev/null
     check cmake --build "$builds/asan" -j"$jobs"
     stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
     check ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs" --timeout 600
+    stage "Fuzzing the host state and the older stream (${NEMBRA_FUZZ_SECONDS:-60} s)"
+    check bash fuzz/run.sh "${NEMBRA_FUZZ_SECONDS:-60}" "$builds/asan"
 fi
 
 if wanted tsan-engines; then

@@ -249,7 +249,7 @@ TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
 {
     // JUCE's parser recurses once per level (this depth overflows its stack) and copies malformed
     // UTF-8 unchecked; such files are no state tree and go to the older-stream reader instead.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(NEMBRA_SANITIZED)
     const int depth = 5000; // enough past the limit; the full depth is slow under a sanitizer
 #else
     const int depth = 200000;
