@@ -17,6 +17,20 @@ if(NEMBRA_SANITIZE)
     string(REPLACE ";" "," _nembra_sanitizers "${NEMBRA_SANITIZE}")
     add_compile_options(-fsanitize=${_nembra_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${_nembra_sanitizers})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # JUCE links plug-ins with --no-undefined, and clang puts its sanitizer runtime only into
+        # executables: every target takes the shared runtime instead, found through the rpath.
+        list(GET NEMBRA_SANITIZE 0 _nembra_first_sanitizer)
+        if(_nembra_first_sanitizer STREQUAL "address")
+            set(_nembra_runtime_name libclang_rt.asan-x86_64.so)
+        elseif(_nembra_first_sanitizer STREQUAL "thread")
+            set(_nembra_runtime_name libclang_rt.tsan-x86_64.so)
+        endif()
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_nembra_runtime_name}
+                        OUTPUT_VARIABLE _nembra_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(_nembra_runtime_dir "${_nembra_runtime}" DIRECTORY)
+        add_link_options(-shared-libsan "LINKER:-rpath,${_nembra_runtime_dir}")
+    endif()
     # For code that must know (tests that scale their work down under a sanitizer), whatever the compiler.
     add_compile_definitions(NEMBRA_SANITIZED=1)
 endif()

@@ -11,16 +11,7 @@ start=$(date +%s)
 stage() { echo; echo "=== $* ($(( $(date +%s) - start )) s)"; }
 
 # A virtual display for the editor tests, when there is none.
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-    display_number=99
-    while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-    Xvfb ":${display_number}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":${display_number}"
-    trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    sleep 1
-fi
+. scripts/virtual-display.sh
 
 stage "Release build with tests and benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNEMBRA_TESTS=ON -DNEMBRA_BENCH=ON

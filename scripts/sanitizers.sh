@@ -28,17 +28,8 @@ current=""
 stage() { current="$*"; echo; echo "=== $* ($(( $(date +%s) - start )) s)"; }
 wanted() { local s; for s in "${stages[@]}"; do [ "$s" = "$1" ] && return 0; done; return 1; }
 
-# Editors need a display; run-tests.sh gives one, a run of its own starts one.
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    display_number=99
-    while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-    Xvfb ":${display_number}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":${display_number}"
-    trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    sleep 1
-fi
+# A virtual display for the editor tests, when there is none.
+. scripts/virtual-display.sh
 
 supp="$root/tests/battery/sanitizers"
 

@@ -182,8 +182,8 @@ TEST (VUMeterCircleTest, HeldPeakStaysAboveTheFallingLevel)
     // One full-scale update and 20 silent ones: the level has fallen, the peak bar is still bar 40.
     std::vector<float> levels { 1.0f };
     levels.resize (21, 0.0f);
-    const auto [image, centreX] = renderMeter (-1.975f, -2.6f, levels);
-    juce::ignoreUnused (centreX);
+    const auto rendered = renderMeter (-1.975f, -2.6f, levels);
+    const auto& image = rendered.image; // a lambda may not capture a structured binding in C++17
 
     // level = 0.8^20 = 0.0115: lit = 50 cbrt(0.00587) = 9.03, so bars 1..9 lit and bar 10 not.
     const auto colourOfBar = [&] (int k)
