@@ -19,7 +19,8 @@ if(NEMBRA_SANITIZE)
     add_link_options(-fsanitize=${_nembra_sanitizers})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         # JUCE links plug-ins with --no-undefined, and clang puts its sanitizer runtime only into
-        # executables: every target takes the shared runtime instead, found through the rpath.
+        # executables: every target, shared modules too, links the one shared runtime instead,
+        # found through the rpath.
         list(GET NEMBRA_SANITIZE 0 _nembra_first_sanitizer)
         if(_nembra_first_sanitizer STREQUAL "address")
             set(_nembra_runtime_name libclang_rt.asan-x86_64.so)
@@ -30,6 +31,7 @@ if(NEMBRA_SANITIZE)
                         OUTPUT_VARIABLE _nembra_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
         get_filename_component(_nembra_runtime_dir "${_nembra_runtime}" DIRECTORY)
         add_link_options(-shared-libsan "LINKER:-rpath,${_nembra_runtime_dir}")
+        link_libraries("${_nembra_runtime}")
     endif()
     # For code that must know (tests that scale their work down under a sanitizer), whatever the compiler.
     add_compile_definitions(NEMBRA_SANITIZED=1)
