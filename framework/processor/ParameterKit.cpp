@@ -19,6 +19,29 @@ float nthPower (float value, float degree)
     if (degree == 0.5f) return std::sqrt (value);
     return std::pow (value, degree);
 }
+
+
+// The computed position of a value can be a unit in the last place or two away from one that
+// gives the value back: a host storing the value and restoring it would then find its parameter
+// moved. A nearby position that gives exactly the value is taken instead, where there is one.
+template <typename PlainAt>
+float settledPosition (float value, float position, const PlainAt& plainAt)
+{
+    if (! (position > 0.0f && position < 1.0f) || plainAt (position) == value)
+        return position;
+
+    float up = position, down = position;
+    for (int step = 0; step < 16; ++step)
+    {
+        up = std::nextafter (up, 1.0f);
+        down = std::nextafter (down, 0.0f);
+        if (plainAt (up) == value)
+            return up;
+        if (plainAt (down) == value)
+            return down;
+    }
+    return position;
+}
 } // namespace
 
 juce::NormalisableRange<float> rootSkewedRange (float start, float end, float degree, bool roundToWhole)
@@ -30,14 +53,16 @@ juce::NormalisableRange<float> rootSkewedRange (float start, float end, float de
     {
         return nthPower (rootStart + (rootEnd - rootStart) * position, degree);
     };
-    auto toPosition = [=] (float, float, float value)
-    {
-        return (nthRoot (value, degree) - rootStart) / (rootEnd - rootStart);
-    };
     auto snap = [=] (float, float, float value)
     {
         const float clamped = std::max (std::min (value, end), start);
         return roundToWhole ? std::round (clamped) : clamped;
+    };
+    auto toPosition = [=] (float, float, float value)
+    {
+        const float position = (nthRoot (value, degree) - rootStart) / (rootEnd - rootStart);
+        return settledPosition (value, position,
+                                [&] (float p) { return snap (start, end, fromPosition (start, end, p)); });
     };
     return { start, end, fromPosition, toPosition, snap };
 }

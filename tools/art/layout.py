@@ -165,6 +165,7 @@ class ScaleSpec:
     minors_between: int = 1          # minor ticks between two majors
     accent_from: Optional[float] = None   # normalised position from which ticks are in the accent colour
     centre_mark: bool = False        # a dot above twelve o'clock
+    gaps: Tuple[Tuple[float, float], ...] = ()   # open position intervals left blank (no ticks, no arc)
 
 
 @dataclass(frozen=True)
@@ -177,6 +178,7 @@ class KnobSpec:
     scale: ScaleSpec = ScaleSpec()
     other_captions: Tuple[str, ...] = ()   # other names the label can show (a re-attached knob)
     tab_full_width: bool = False     # light tab over the whole label strip
+    kerning: float = 0.2             # the knob's name font kerning (QuibbKnob::kerning)
 
     def slider(self):
         """The slider square of LabelKnob::resized."""

@@ -10,7 +10,7 @@ the lamps, and the captions nobody else draws.
 import math
 
 import style
-from canvas import Canvas, cap_height, polar, text_width
+from canvas import Canvas, cap_height, font, polar, text_width
 from layout import (BAND, CANVAS_H, CANVAS_W, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON,
                     Rect, image_button_face, knob_angle)
 
@@ -32,7 +32,17 @@ def tick_set(knob):
     """[(normalised position, major?)] of a knob's printed scale."""
     sc = knob.scale
     steps = (sc.majors - 1) * (sc.minors_between + 1)
-    return [(i / steps, i % (sc.minors_between + 1) == 0) for i in range(steps + 1)]
+    ticks = [(i / steps, i % (sc.minors_between + 1) == 0) for i in range(steps + 1)]
+    return [(pos, major) for pos, major in ticks if not any(lo < pos < hi for lo, hi in sc.gaps)]
+
+
+def scale_spans(knob, lo, hi):
+    """The parts of the position interval lo..hi that the knob's scale gaps leave drawn."""
+    spans = [(lo, hi)]
+    for g0, g1 in sorted(knob.scale.gaps):
+        spans = [piece for a, b in spans
+                 for piece in ((a, min(b, g0)), (max(a, g1), b)) if piece[1] > piece[0]]
+    return spans
 
 
 def tick_radii(knob):
@@ -69,19 +79,42 @@ def label_area(bounds, font_height, avenir_rule):
     return Rect(bounds.x + 5, bounds.y + 1, bounds.w - 10, bounds.h - 2)
 
 
-def ink_extent(bounds, text, height, hscale=0.86, kerning=0.2):
+def ink_extent(bounds, text, height, hscale=0.86, kerning=0.2, rules=(False, True)):
     """Horizontal extent of a centred label text, over both border rules (the look-and-feel
     applies its own border only when the font's family name matches), squeezed like
     drawFittedText when too wide (down to 0.7)."""
     full = (text_width(text, height) / height + kerning * len(text)) * height * hscale
     trail = kerning * height * hscale
     lo, hi = float("inf"), float("-inf")
-    for rule in (False, True):
+    for rule in rules:
         area = label_area(bounds, height, rule)
         squeeze = 1.0 if full <= area.w else max(0.7, area.w / full)
         left = area.x + (area.w - full * squeeze) / 2
         lo, hi = min(lo, left), max(hi, left + (full - trail) * squeeze)
     return lo, hi
+
+
+def side_bearings(text, height, hscale=0.86):
+    """(left, right) blank of a text's first and last glyph inside its advance box, in pixels."""
+    ref = 340.0
+    f = font(ref)
+    m = f.getmask(text)                      # the ink, from the origin of the first glyph
+    bbox = m.getbbox() or (0, 0, 0, 0)
+    offset = f.getbbox(text)[0]
+    ink_left, ink_right = offset + bbox[0], offset + bbox[2]
+    k = height * hscale / ref
+    return ink_left * k, (f.getlength(text) - ink_right) * k
+
+
+def glyph_ink_extent(bounds, text, height, hscale=0.86, kerning=0.2):
+    """The glyphs' own ink of a centred knob name, side bearings excluded, under the
+    look-and-feel's rule for the embedded font (the only rule a knob name is drawn with)."""
+    lo, hi = ink_extent(bounds, text, height, hscale, kerning, rules=(True,))
+    left, right = side_bearings(text, height, hscale)
+    area = label_area(bounds, height, True)
+    full = (text_width(text, height) / height + kerning * len(text)) * height * hscale
+    squeeze = 1.0 if full <= area.w else max(0.7, area.w / full)
+    return lo + left * squeeze, hi - right * squeeze
 
 
 def _names(knob):
@@ -90,7 +123,13 @@ def _names(knob):
 
 def _knob_ink(knob):
     L = knob.label()
-    ext = [ink_extent(L, n, knob.font_height) for n in _names(knob)]
+    ext = [ink_extent(L, n, knob.font_height, kerning=knob.kerning) for n in _names(knob)]
+    return min(e[0] for e in ext), max(e[1] for e in ext)
+
+
+def _knob_glyph_ink(knob):
+    L = knob.label()
+    ext = [glyph_ink_extent(L, n, knob.font_height, kerning=knob.kerning) for n in _names(knob)]
     return min(e[0] for e in ext), max(e[1] for e in ext)
 
 
@@ -98,22 +137,44 @@ def knob_tabs(product):
     """Light tabs under the knobs' label strips, by member: wide enough for every name a label
     shows, starting below the printed scales, and sharing the gap with a neighbour on the same
     row fairly."""
+    return _knob_tabs_and_seams(product)[0]
+
+
+def knob_seams(product):
+    """{(member, side)}: tab edges ("left", "right") split from a neighbour whose name almost
+    touches this one's, with only a hairline between the two tabs."""
+    return _knob_tabs_and_seams(product)[1]
+
+
+EDGE_MARGIN = 4.0                    # a tab keeps this far from the canvas edge
+SEAM = 1.0                           # half the hairline between two split tabs
+
+
+def _knob_tabs_and_seams(product):
     spans = {}
+    seams = set()
     for k in product.knobs:
         lo, hi = _knob_ink(k)
         pad = 0.25 * k.font_height
         x0, x1 = lo - pad, hi + pad
         if k.tab_full_width:
             x0, x1 = min(x0, k.label().x + 2), max(x1, k.label().x1 - 2)
-        spans[k.member] = [x0, x1]
+        spans[k.member] = [max(x0, EDGE_MARGIN), min(x1, CANVAS_W - EDGE_MARGIN)]
     row = sorted(product.knobs, key=lambda k: (k.label().y, k.label().x))
     for a, b in zip(row, row[1:]):
         if abs(a.label().y - b.label().y) > 1:
             continue
         sa, sb = spans[a.member], spans[b.member]
         if sa[1] + 6 > sb[0]:                        # too close: split the gap between the inks
-            mid = (_knob_ink(a)[1] + _knob_ink(b)[0]) / 2
-            sa[1], sb[0] = mid - 3, mid + 3
+            ink_gap = _knob_ink(b)[0] - _knob_ink(a)[1]
+            if ink_gap < 10:
+                # No room for margins: a hairline seam between the glyphs themselves.
+                mid = (_knob_glyph_ink(a)[1] + _knob_glyph_ink(b)[0]) / 2
+                sa[1], sb[0] = mid - SEAM, mid + SEAM
+                seams |= {(a.member, "right"), (b.member, "left")}
+            else:
+                mid = (_knob_ink(a)[1] + _knob_ink(b)[0]) / 2
+                sa[1], sb[0] = mid - 3, mid + 3
     tabs = {}
     for k in product.knobs:
         L = k.label()
@@ -125,7 +186,7 @@ def knob_tabs(product):
                     if x0 - 2 <= x <= x1 + 2 and top - 2 <= y <= L.y1:
                         top = max(top, y + 2.5)
         tabs[k.member] = Rect(x0, top, x1 - x0, L.y1 + 1 - top)
-    return tabs
+    return tabs, seams
 
 
 def knob_tab(product, knob):
@@ -159,12 +220,17 @@ def check(product):
     lamps off their place. Returns a list of messages (empty when all is well)."""
     issues = []
     light = plates(product)
+    seams = knob_seams(product)
     for k in product.knobs:
         L = k.label()
         tab = knob_tab(product, k)
+        seam_left, seam_right = (k.member, "left") in seams, (k.member, "right") in seams
         for name in (k.caption,) + tuple(k.other_captions):
-            lo, hi = ink_extent(L, name, k.font_height)
-            if lo < tab.x + 2 or hi > tab.x1 - 2:
+            lo, hi = ink_extent(L, name, k.font_height, kerning=k.kerning)
+            # at a seam the glyphs themselves keep off the hairline
+            glyph_lo, glyph_hi = glyph_ink_extent(L, name, k.font_height, kerning=k.kerning)
+            if (glyph_lo < tab.x + 0.5 if seam_left else lo < tab.x + 2) or \
+               (glyph_hi > tab.x1 - 0.5 if seam_right else hi > tab.x1 - 2):
                 issues.append(f"{k.member}: '{name}' ({lo:.0f}..{hi:.0f}) runs off its tab ({tab.x:.0f}..{tab.x1:.0f})")
         capsize = cap_height(k.font_height)
         baseline = L.y + (L.h - k.font_height) / 2 + 0.805 * k.font_height
@@ -177,9 +243,16 @@ def check(product):
                         if rect.x < x < rect.x1 and rect.y < y < rect.y1:
                             issues.append(f"{other.member}: a scale tick lies on a light tab at ({x:.0f}, {y:.0f})")
                             break
+    tabs = knob_tabs(product)
+    seam_pairs = {frozenset((tabs[a.member], tabs[b.member]))
+                  for a in product.knobs for b in product.knobs
+                  if (a.member, "right") in seams and (b.member, "left") in seams
+                  and abs(tabs[a.member].x1 + 2 * SEAM - tabs[b.member].x) < 1e-6}
     for a in range(len(light)):
         for b in range(a + 1, len(light)):
             ra, rb = light[a][0], light[b][0]
+            if frozenset((ra, rb)) in seam_pairs:
+                continue
             if ra.x < rb.x1 + 2 and rb.x < ra.x1 + 2 and ra.y < rb.y1 + 2 and rb.y < ra.y1 + 2:
                 issues.append(f"light tabs {ra} and {rb} touch")
     for cap in product.captions:
@@ -339,7 +412,6 @@ def _knob_seat_and_scale(cv, knob):
     seat = cv.mask().circle(cx, cy, knob.bezel_radius + 2.0)
     cv.fill(seat, "#000000", 0.45)
     r0, rmin, rmaj, wmin, wmaj = tick_radii(knob)
-    a0, a1 = knob_angle(0.0), knob_angle(1.0)
     ink, dim, accent = cv.mask(), cv.mask(), cv.mask()
     acc = knob.scale.accent_from
     for pos, major, poly in tick_polygons(knob):
@@ -347,11 +419,13 @@ def _knob_seat_and_scale(cv, knob):
         target.polygon(poly)
     arc_w = max(1.0, 0.014 * R)
     if acc is None:
-        ink.arc(cx, cy, r0 + arc_w / 2, a0, a1, arc_w)
+        for p0, p1 in scale_spans(knob, 0.0, 1.0):
+            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
     else:
-        aa = knob_angle(acc)
-        ink.arc(cx, cy, r0 + arc_w / 2, a0, aa, arc_w)
-        accent.arc(cx, cy, r0 + arc_w / 2, aa, a1, arc_w * 1.8)
+        for p0, p1 in scale_spans(knob, 0.0, acc):
+            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
+        for p0, p1 in scale_spans(knob, acc, 1.0):
+            accent.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w * 1.8)
     if knob.scale.centre_mark:
         tip = rmaj + 3.0
         accent.polygon([polar(cx, cy, tip, 0.0), polar(cx, cy, tip + 6.0, -0.055 * 70 / rmaj * 1.4),

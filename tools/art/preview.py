@@ -103,7 +103,7 @@ def _knob(cv, knob_img, k, s, norm, avenir_rule):
     cv.fill(ring, "#ffffff")
     # a re-attached knob (the delay's time knob while Sync is on, the default) shows its other name
     caption = k.other_captions[0] if k.other_captions else k.caption
-    _juce_text(cv, caption, panel.label_area(label, fh, avenir_rule), fh, "#000000", hscale=0.86, kerning=0.2)
+    _juce_text(cv, caption, panel.label_area(label, fh, avenir_rule), fh, "#000000", hscale=0.86, kerning=k.kerning)
 
 
 def _meter(cv, mm, s, level, peak):

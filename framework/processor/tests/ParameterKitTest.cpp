@@ -82,6 +82,39 @@ TEST (RootSkewedRange, SnapsByClampingAndTheRoundedVariantRoundsHalfAwayFromZero
     }
 }
 
+// A host that stores a parameter as its plain value and reads the position back must see the
+// position it saved when it restores the project, not one a unit in the last place away: the
+// position of a value the range gives is one that gives that value again.
+TEST (RootSkewedRange, AValueItGivesReadsBackAsAPositionGivingTheSameValue)
+{
+    struct Case
+    {
+        const char* what;
+        float start, end, degree;
+        bool rounded;
+    };
+    const Case cases[] = {
+        { "delay Time", 10.0f, 4000.0f, 2.0f, true },      { "crusher Bias", 0.0f, 1.0f, 3.0f, false },
+        { "crusher Rate", 44.1f, 44100.0f, 4.0f, false }, { "chorus Rate", 0.0f, 10.0f, 3.0f, false },
+        { "compressor Release", 10.0f, 1000.0f, 3.0f, false }, { "compressor Ratio", 0.0f, 1.0f, 0.5f, false },
+    };
+    juce::Random random (17);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The parameter's own conversions, snapping included, as the host's edits meet them.
+        const juce::AudioParameterFloat parameter (juce::ParameterID { "p", 1 }, "p",
+                                                   rootSkewedRange (c.start, c.end, c.degree, c.rounded), c.start);
+        int unsettled = 0;
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float value = parameter.convertFrom0to1 (random.nextFloat());
+            unsettled += parameter.convertFrom0to1 (parameter.convertTo0to1 (value)) != value ? 1 : 0;
+        }
+        EXPECT_EQ (unsettled, 0) << "of 20000 values";
+    }
+}
+
 TEST (RootSkewedRange, GivesTheTimeParameterItsTypedValuesAndTexts)
 {
     juce::AudioParameterFloat parameter (juce::ParameterID { "Time", 1 }, "Time", rootSkewedRange (10.0f, 4000.0f, 2.0f, true),
