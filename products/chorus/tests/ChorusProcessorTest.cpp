@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -156,37 +157,57 @@ TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
         EXPECT_FALSE (p->isMetaParameter()) << p->getName (32);
 }
 
-// An older binary preset on disk, as the preset manager hands it over: the values in their own
-// order (Bypass before Stereo), the name stored being the file's path, not the one inside.
-TEST_F (ChorusProcessorTest, AnOlderPresetFileSetsItsValuesInItsOwnOrder)
+// Older binary presets on disk, as the preset manager hands them over: the values in their own
+// order (Bypass before Stereo), with or without the magic, the missing ones 0; the name stored is
+// the file's path, not the one inside.
+TEST_F (ChorusProcessorTest, OlderPresetFilesSetTheirValuesInTheirOwnOrder)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("older presets", "");
     ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("Wide.kbz");
+
+    struct Case
     {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        out.truncate();
-        out.write ("Vqlr", 4);
-        out.writeInt (2);
-        out.write ("Factory\0Inside Name\0", 20);
-        out.writeInt (0);
-        for (const float value : { 14.0f, 3.5f, 70.0f, -25.0f, 65.0f, 1.0f, 0.0f })
-            out.writeFloat (value);
+        const char* what;
+        bool withMagic;
+        std::vector<float> stored;
+        std::vector<float> expected; // Time, Rate, Depth, Feedback, Mix, Bypass, Stereo
+    };
+    const Case cases[] = {
+        { "with the magic", true, { 14.0f, 3.5f, 70.0f, -25.0f, 65.0f, 1.0f, 0.0f }, { 14.0f, 3.5f, 70.0f, -25.0f, 65.0f, 1.0f, 0.0f } },
+        { "without the magic", false, { 9.0f, 0.5f, 20.0f, 40.0f, 35.0f, 0.0f, 1.0f }, { 9.0f, 0.5f, 20.0f, 40.0f, 35.0f, 0.0f, 1.0f } },
+        { "ending after Mix", true, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f }, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f } },
+    };
+    const char* order[] = { "Time", "Rate", "Depth", "Feedback", "Mix", "Bypass", "Stereo" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getNonexistentChildFile ("Preset", ".kbz");
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            if (c.withMagic)
+            {
+                out.write ("Vqlr", 4);
+                out.writeInt (2);
+            }
+            out.write ("Factory\0Inside Name\0", 20);
+            out.writeInt (0);
+            for (const float value : c.stored)
+                out.writeFloat (value);
+        }
+
+        processor->currentPresetPath = file;
+        processor->loadFromFile (file);
+
+        for (size_t i = 0; i < std::size (order); ++i)
+            EXPECT_FLOAT_EQ (plain (order[i]), c.expected[i]) << order[i];
+        // And the engine follows.
+        EXPECT_FLOAT_EQ (processor->engine.params.timeMs.load(), c.expected[0]);
+        EXPECT_EQ (processor->engine.params.bypassed.load(), c.expected[5] == 0.0f);
+        EXPECT_EQ (processor->engine.params.stereo.load(), c.expected[6] != 0.0f);
+        EXPECT_EQ (processor->getState().getProperty ("presetName").toString(), file.getFullPathName());
     }
-
-    processor->currentPresetPath = file;
-    processor->loadFromFile (file);
-
-    const std::pair<const char*, float> expected[] = { { "Time", 14.0f }, { "Rate", 3.5f },  { "Depth", 70.0f },
-                                                       { "Feedback", -25.0f }, { "Mix", 65.0f }, { "Bypass", 1.0f },
-                                                       { "Stereo", 0.0f } };
-    for (const auto& [id, value] : expected)
-        EXPECT_FLOAT_EQ (plain (id), value) << id;
-    EXPECT_FALSE (processor->engine.params.stereo.load());
-    EXPECT_FALSE (processor->engine.params.bypassed.load());
-    EXPECT_FLOAT_EQ (processor->engine.params.feedback.load(), -0.25f);
-    EXPECT_EQ (processor->getState().getProperty ("presetName").toString(), file.getFullPathName());
     folder.deleteRecursively();
 }
 } // namespace
