@@ -148,6 +148,13 @@ juce::Rectangle<int> ProductEditor::scaledBounds (int x, int y, int w, int h) co
     return { scaled (x), scaled (y), scaled (w), scaled (h) };
 }
 
+void ProductEditor::placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust) const
+{
+    knob.fontHeight = (float) (fontHeight * scale);
+    knob.sizeAdjust = (float) (sizeAdjust * scale);
+    knob.setBounds (scaledBounds (x, y, w, h));
+}
+
 void ProductEditor::rescaleButtonImages()
 {
     const int w = scaled (34), h = scaled (26);

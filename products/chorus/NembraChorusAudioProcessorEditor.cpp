@@ -119,14 +119,8 @@ void NembraChorusAudioProcessorEditor::layoutProduct()
 {
     lamp.setBounds (scaledBounds (lampX, lampY, lampSize, lampSize));
 
-    const auto s = getScale();
     for (const auto& place : knobPlaces)
-    {
-        auto& knob = this->*place.knob;
-        knob.fontHeight = (float) (place.fontHeight * s);
-        knob.sizeAdjust = (float) (place.sizeAdjust * s);
-        knob.setBounds (scaledBounds (place.x, place.y, place.w, place.h));
-    }
+        placeKnob (this->*place.knob, place.x, place.y, place.w, place.h, place.fontHeight, place.sizeAdjust);
 
     for (const auto& place : togglePlaces)
         (this->*place.toggle).setBounds (scaledBounds (place.x, place.y, place.w, place.h));

@@ -1,6 +1,6 @@
 // Nembra Chorus as a DAW sees it: loaded from its VST3 bundle through JUCE's VST3 host, its
 // settings file written and read on disk under the test's own HOME.
-#include "tests/host/HostTestSession.h"
+#include "tests/host/ProductChecks.h"
 
 #include <cmath>
 #include <map>
@@ -9,20 +9,8 @@ namespace
 {
 const juce::String productName = "Nembra Chorus";
 
-juce::File settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Velquor")
-        .getChildFile (productName)
-        .getChildFile (productName + ".settings");
-}
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
+juce::File settingsFile() { return TestHost::settingsFileOf (productName); }
+juce::PropertiesFile::Options settingsOptions() { return TestHost::settingsFileOptions(); }
 
 float cubeRootPosition (float value, float end) { return std::cbrt (value) / std::cbrt (end); }
 
@@ -83,43 +71,18 @@ protected:
 //==============================================================================
 TEST_F (ChorusThroughHost, ShowsItsSevenParametersInTableOrderWithTheirDefaults)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* label;
-        float defaultNormalised;
-        const char* defaultText;
-    };
-    const Case cases[] = {
-        { "Time", "Time", "ms", cubeRootPosition (2.96f, 25.0f), "2.96" }, // 0.4911
-        { "Rate", "Rate", "Hz", cubeRootPosition (0.41f, 10.0f), "0.41" }, // 0.3448
+    TestHost::expectParameterTable (*plugin, {
+        { "Time", "Time", "ms", cubeRootPosition (2.96f, 25.0f), "2.96" },
+        { "Rate", "Rate", "Hz", cubeRootPosition (0.41f, 10.0f), "0.41" },
         { "Depth", "Depth", "%", 0.6f, "60" },
         { "Feedback", "Feedback", "%", 0.5f, "0" },
         { "Mix", "Mix", "%", 0.5f, "50" },
         { "Stereo", "Stereo", " ", 1.0f, "On" },
         { "Bypass", "Effect", " ", 1.0f, "On" },
-    };
-
+    });
+    // The positions of the root-skewed defaults, worked out.
     const auto parameters = plugin->parameters();
-    ASSERT_EQ (parameters.size(), std::size (cases));
-    // The host's bypass switch is JUCE's wrapper's own, not the processor's Effect parameter.
-    auto* hostBypass = plugin->instance().getBypassParameter();
-    ASSERT_NE (hostBypass, nullptr);
-    EXPECT_TRUE (plugin->info (*hostBypass).addedByWrapper);
-
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto& expected = cases[i];
-        const auto& actual = parameters[i];
-        SCOPED_TRACE (expected.id);
-        EXPECT_EQ (actual.vst3Id, TestHost::vst3ParamIdFor (expected.id));
-        EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.label, expected.label);
-        EXPECT_NEAR (actual.defaultValue, expected.defaultNormalised, 1.0e-4f);
-        EXPECT_EQ (actual.defaultText, expected.defaultText);
-        EXPECT_TRUE (actual.automatable);
-    }
+    ASSERT_GE (parameters.size(), 2u);
     EXPECT_NEAR (parameters[0].defaultValue, 0.4911f, 1.0e-4f);
     EXPECT_NEAR (parameters[1].defaultValue, 0.3448f, 1.0e-4f);
 }

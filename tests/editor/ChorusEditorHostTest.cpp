@@ -18,45 +18,12 @@ protected:
 
 TEST_F (ChorusEditorThroughHost, FirstOpenWithoutSettingsIs600By310)
 {
-    ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
-    open();
-    EXPECT_EQ (editor->bounds().getWidth(), 600);
-    EXPECT_EQ (editor->bounds().getHeight(), 310);
-
-    editor->pump (300);
-    const auto image = editor->grab();
-    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
-    expectPaintedAtScale (image, 0.5);
-    EXPECT_TRUE (TestHost::writeArtefact (image, "chorus-100.png").existsAsFile());
+    expectFirstOpenAtHalfScale ("chorus-100.png");
 }
 
 TEST_F (ChorusEditorThroughHost, TwoHundredPercentIsStoredOnCloseAndReopens)
 {
-    ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
-    open();
-    editor->setSize (1200, 620);
-    EXPECT_EQ (editor->bounds().getWidth(), 1200);
-    EXPECT_EQ (editor->bounds().getHeight(), 620);
-
-    editor->pump (300);
-    const auto image = editor->grab();
-    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
-    expectPaintedAtScale (image, 1.0);
-    EXPECT_TRUE (TestHost::writeArtefact (image, "chorus-200.png").existsAsFile());
-
-    // Unloading the plug-in writes the settings file; a new instance opens at the stored size.
-    editor.reset();
-    plugin.reset();
-    const auto stored = storedScale();
-    ASSERT_TRUE (stored.has_value()) << settingsFile().getFullPathName() << " holds no \"Scale\"";
-    EXPECT_DOUBLE_EQ (*stored, 1.0);
-
-    load();
-    open();
-    EXPECT_EQ (editor->bounds().getWidth(), 1200);
-    EXPECT_EQ (editor->bounds().getHeight(), 620);
-    editor->pump (200);
-    expectPaintedAtScale (editor->grab(), 1.0);
+    expectTwoHundredPercentStoredAndReopened ("chorus-200.png");
 }
 
 // Both switches are on by default: Stereo lights white, Effect red; switched off by the host they

@@ -87,6 +87,57 @@ protected:
         EXPECT_GT (colours.size(), 100u) << "the window looks blank";
     }
 
+    // A first open in a fresh HOME: 600 x 310, painted at half scale; the grab is kept as an artefact.
+    void expectFirstOpenAtHalfScale (const juce::String& artefactName)
+    {
+        ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
+        open();
+        EXPECT_EQ (editor->bounds().getWidth(), 600);
+        EXPECT_EQ (editor->bounds().getHeight(), 310);
+
+        editor->pump (300);
+        const auto image = editor->grab();
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
+        expectPaintedAtScale (image, 0.5);
+        EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
+    }
+
+    // 200 %: painted at full scale (the grab kept as an artefact); the next editor of the same
+    // instance opens at that size, closing stores it, and a new instance opens at it too.
+    void expectTwoHundredPercentStoredAndReopened (const juce::String& artefactName)
+    {
+        ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
+        open();
+        editor->setSize (1200, 620);
+        EXPECT_EQ (editor->bounds().getWidth(), 1200);
+        EXPECT_EQ (editor->bounds().getHeight(), 620);
+
+        editor->pump (300);
+        const auto image = editor->grab();
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
+        expectPaintedAtScale (image, 1.0);
+        EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
+
+        editor.reset();
+        open();
+        EXPECT_EQ (editor->bounds().getWidth(), 1200);
+        EXPECT_EQ (editor->bounds().getHeight(), 620);
+        editor.reset();
+
+        // Unloading the plug-in writes the settings file; a new instance reads it.
+        plugin.reset();
+        const auto stored = storedScale();
+        ASSERT_TRUE (stored.has_value()) << settingsFile().getFullPathName() << " holds no \"Scale\"";
+        EXPECT_DOUBLE_EQ (*stored, 1.0);
+
+        load();
+        open();
+        EXPECT_EQ (editor->bounds().getWidth(), 1200);
+        EXPECT_EQ (editor->bounds().getHeight(), 620);
+        editor->pump (200);
+        expectPaintedAtScale (editor->grab(), 1.0);
+    }
+
     const juce::String productName;
     std::unique_ptr<TestHost::Plugin> plugin;
     std::unique_ptr<TestHost::HostedEditor> editor;
