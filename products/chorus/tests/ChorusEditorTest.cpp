@@ -340,4 +340,40 @@ TEST_F (ChorusEditorTest, WithTheEffectOffTheMetersFallToZeroWhileTheLampHolds)
     EXPECT_NE ((int) editor->lamp.brightness, lit);
     EXPECT_GT (editor->outputMeterL.level, 0.1f);
 }
+// The knobs lie partly over the meters' rectangles (the time knob in the middle of the ring, the
+// depth and feedback knobs at their edges): the controls are stacked above them, so a click on a
+// control reaches it.
+TEST_F (ChorusEditorTest, EveryControlGetsTheClicksOverItsWholeFace)
+{
+    editor->setVisible (true);
+    for (const int width : { 480, 600, 1200 })
+    {
+        editor->setSize (width, width * 620 / 1200);
+        const double s = width / 1200.0;
+        struct Probe
+        {
+            const char* what;
+            double x, y;                 // base coordinates
+            const juce::Component* owner; // the control, or one of its children, must be hit
+        };
+        const Probe probes[] = {
+            { "time knob centre", 600, 240, &editor->timeKnob },
+            { "time knob near the input meter", 480, 240, &editor->timeKnob },
+            { "time knob near the output meter", 720, 240, &editor->timeKnob },
+            { "depth knob's right edge", 325, 214, &editor->depthKnob },
+            { "feedback knob's left edge", 875, 214, &editor->feedbackKnob },
+            { "rate knob", 100, 214, &editor->rateKnob },
+            { "mix knob", 1100, 214, &editor->mixKnob },
+            { "stereo toggle", 1100, 370, &editor->stereoToggle },
+            { "effect toggle", 1165, 529, &editor->bypassToggle },
+        };
+        for (const auto& probe : probes)
+        {
+            const juce::Point<int> at (juce::roundToInt (probe.x * s), juce::roundToInt (probe.y * s));
+            const auto* hit = editor->getComponentAt (at);
+            EXPECT_TRUE (hit == probe.owner || (hit != nullptr && probe.owner->isParentOf (hit)))
+                << probe.what << " at " << width << ": " << (hit != nullptr ? typeid (*hit).name() : "nothing");
+        }
+    }
+}
 } // namespace
