@@ -5,6 +5,7 @@
 #include <NembraAssets.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -65,15 +66,16 @@ void ProductEditor::completeConstruction()
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
     setResizable (true, true);
 
-    addAndMakeVisible (inputMeterL);
-    addAndMakeVisible (inputMeterR);
-    addAndMakeVisible (outputMeterL);
-    addAndMakeVisible (outputMeterR);
+    // Beneath the product's controls, which were added first: a knob lying over a meter's
+    // rectangle (the time knob in the middle of the ring) must still get its clicks.
+    int stackIndex = 0;
+    for (auto* child : std::initializer_list<juce::Component*> { &inputMeterL, &inputMeterR, &outputMeterL, &outputMeterR })
+        addAndMakeVisible (child, stackIndex++);
     if (identity.hasLamp)
-        addAndMakeVisible (lamp);
-    addAndMakeVisible (presetBox);
-    addAndMakeVisible (nextButton);
-    addAndMakeVisible (previousButton);
+        addAndMakeVisible (lamp, stackIndex++);
+    addAndMakeVisible (presetBox, stackIndex++);
+    addAndMakeVisible (nextButton, stackIndex++);
+    addAndMakeVisible (previousButton, stackIndex++);
     presetBox.setEditableText (false);
 
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -146,6 +148,13 @@ int ProductEditor::scaled (double baseValue) const
 juce::Rectangle<int> ProductEditor::scaledBounds (int x, int y, int w, int h) const
 {
     return { scaled (x), scaled (y), scaled (w), scaled (h) };
+}
+
+void ProductEditor::placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust) const
+{
+    knob.fontHeight = (float) (fontHeight * scale);
+    knob.sizeAdjust = (float) (sizeAdjust * scale);
+    knob.setBounds (scaledBounds (x, y, w, h));
 }
 
 void ProductEditor::rescaleButtonImages()

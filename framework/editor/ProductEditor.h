@@ -78,6 +78,9 @@ public:
     int getTooltipDelayMs() const noexcept { return tooltipDelayMs; }
     int scaled (double baseValue) const;
     juce::Rectangle<int> scaledBounds (int x, int y, int w, int h) const;
+    // A knob at its base rectangle: its label's font height and size adjustment scaled first, as
+    // its own layout reads them when the bounds change.
+    void placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust) const;
 
     ProductProcessor& processor;
     juce::TooltipWindow tooltipWindow;

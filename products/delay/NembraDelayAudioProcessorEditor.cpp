@@ -102,12 +102,7 @@ void NembraDelayAudioProcessorEditor::layoutProduct()
 {
     const auto s = getScale();
     for (const auto& place : knobPlaces)
-    {
-        auto& knob = this->*place.knob;
-        knob.fontHeight = (float) (place.fontHeight * s);
-        knob.sizeAdjust = (float) (place.sizeAdjust * s);
-        knob.setBounds (scaledBounds (place.x, place.y, place.w, place.h));
-    }
+        placeKnob (this->*place.knob, place.x, place.y, place.w, place.h, place.fontHeight, place.sizeAdjust);
 
     bypassToggle.setBounds (scaledBounds (1156, 520, 18, 18));
     syncToggle.setBounds (scaledBounds (591, 431, 18, 18));

@@ -1,6 +1,6 @@
 // Settings file, MIDI learn and host state of Nembra Delay as a DAW meets them: the built VST3
 // bundle loaded through JUCE's VST3 host, the settings file written and read on disk.
-#include "tests/host/HostTestSession.h"
+#include "tests/host/ProductChecks.h"
 
 #include <cmath>
 
@@ -8,20 +8,8 @@ namespace
 {
 const juce::String productName = "Nembra Delay";
 
-juce::File settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Velquor")
-        .getChildFile (productName)
-        .getChildFile (productName + ".settings");
-}
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
+juce::File settingsFile() { return TestHost::settingsFileOf (productName); }
+juce::PropertiesFile::Options settingsOptions() { return TestHost::settingsFileOptions(); }
 
 class StateThroughHost : public ::testing::Test
 {

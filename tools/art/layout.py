@@ -218,6 +218,7 @@ class CaptionSpec:
     text: str
     rect: Rect
     font_height: float = 34.0
+    kerning: float = 0.2             # the editor's caption kerning (the product's captionKerning)
 
 
 @dataclass(frozen=True)

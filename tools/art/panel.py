@@ -194,7 +194,7 @@ def knob_tab(product, knob):
 
 
 def caption_tab(cap):
-    lo, hi = ink_extent(cap.rect, cap.text, cap.font_height)
+    lo, hi = ink_extent(cap.rect, cap.text, cap.font_height, kerning=cap.kerning)
     pad = 0.25 * cap.font_height
     return Rect(lo - pad, cap.rect.y, hi - lo + 2 * pad, cap.rect.h)
 
@@ -256,7 +256,7 @@ def check(product):
             if ra.x < rb.x1 + 2 and rb.x < ra.x1 + 2 and ra.y < rb.y1 + 2 and rb.y < ra.y1 + 2:
                 issues.append(f"light tabs {ra} and {rb} touch")
     for cap in product.captions:
-        lo, hi = ink_extent(cap.rect, cap.text, cap.font_height)
+        lo, hi = ink_extent(cap.rect, cap.text, cap.font_height, kerning=cap.kerning)
         holder = next((r for r, _ in light if r.x <= lo - 2 and hi + 2 <= r.x1 and
                        r.y <= cap.rect.y + 1 and cap.rect.y1 - 1 <= r.y1), None)
         if holder is None:

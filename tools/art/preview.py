@@ -179,7 +179,8 @@ def mock(product, images, width, avenir_rule=True):
         _knob(cv, knob_img, k, s, positions.get(k.member, 0.5), avenir_rule)
     for cap in product.captions:
         b = _scaled(cap.rect, s)
-        _juce_text(cv, cap.text, panel.label_area(b, 34 * s, avenir_rule), 34 * s, "#000000", hscale=0.86, kerning=0.2)
+        _juce_text(cv, cap.text, panel.label_area(b, cap.font_height * s, avenir_rule), cap.font_height * s, "#000000",
+                   hscale=0.86, kerning=cap.kerning)
     for w in product.windows:
         b = Rect(int(w.rect.x * s), int(w.rect.y * s), int(w.rect.w * s), int(w.rect.h * s))
         _juce_text(cv, w.sample_text, b, 0.6 * b.h, "#ffffff", path=DEFAULT_FONT)

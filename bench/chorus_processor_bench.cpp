@@ -1,0 +1,5 @@
+// Nembra Chorus: the whole processBlock (engine, MIDI-learn dispatch) beside the engine alone.
+#include "bench/ProcessorBench.h"
+#include "products/chorus/NembraChorusAudioProcessor.h"
+
+NEMBRA_PROCESSOR_BENCHMARKS (NembraChorusAudioProcessor, "Chorus")

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/controls/QuibbKnob.h"
+#include "framework/controls/QuibbToggle.h"
+#include "framework/editor/ProductEditor.h"
+#include "products/chorus/NembraChorusAudioProcessor.h"
+
+class NembraChorusAudioProcessorEditor : public ProductEditor
+{
+public:
+    explicit NembraChorusAudioProcessorEditor (NembraChorusAudioProcessor& processorToUse);
+    ~NembraChorusAudioProcessorEditor() override;
+
+    // The lamp's grey for the engine's LFO display value (0..1): dark grey at the bottom of the
+    // triangle, white at the top.
+    static juce::uint8 lampBrightness (float lfoDisplay) noexcept;
+
+    NembraChorusAudioProcessor& chorusProcessor;
+
+    LabelKnob rateKnob, depthKnob, timeKnob, feedbackKnob, mixKnob;
+    juce::Label stereoLabel, modeLabel; // the two lines of the Stereo switch's caption
+    QuibbToggle bypassToggle, stereoToggle;
+
+private:
+    void layoutProduct() override;
+    void productTimerTick() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraChorusAudioProcessorEditor)
+};

@@ -1,0 +1,213 @@
+// The chorus processor in process: what each parameter writes into the engine, what a prepare
+// hands over, the blocks reaching the engine, and an older preset file read from disk.
+#include "products/chorus/NembraChorusAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+class ChorusProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<NembraChorusAudioProcessor>();
+        processor->prepareToPlay (44100.0, blockSize);
+    }
+
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return p != nullptr ? *p : *processor->parameters.getParameter ("Time");
+    }
+
+    void setPlain (const char* id, float value)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    void setTyped (const char* id, const char* text)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.getValueForText (text));
+    }
+
+    float plain (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    static constexpr int blockSize = 256;
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<NembraChorusAudioProcessor> processor;
+};
+
+TEST_F (ChorusProcessorTest, EachParameterStoresItsEngineField)
+{
+    auto& p = processor->engine.params;
+    struct Case
+    {
+        const char* id;
+        const char* typed; // as a host or the knob's label hands it over
+        std::function<float()> field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "Time", "12.5", [&] { return p.timeMs.load(); }, 12.5f },
+        { "Time", "30", [&] { return p.timeMs.load(); }, 25.0f }, // clamped to the range
+        { "Time", "-3", [&] { return p.timeMs.load(); }, 0.0f },
+        { "Rate", "7.25", [&] { return p.rateHz.load(); }, 7.25f },
+        { "Depth", "35", [&] { return p.depth.load(); }, 0.35f },
+        { "Feedback", "-100", [&] { return p.feedback.load(); }, -1.0f },
+        { "Feedback", "100", [&] { return p.feedback.load(); }, 1.0f },
+        { "Feedback", "-42", [&] { return p.feedback.load(); }, -0.42f },
+        { "Mix", "80", [&] { return p.mix.load(); }, 0.8f },
+        { "Stereo", "0", [&] { return (float) p.stereo.load(); }, 0.0f },
+        { "Stereo", "1", [&] { return (float) p.stereo.load(); }, 1.0f },
+        { "Bypass", "0", [&] { return (float) p.bypassed.load(); }, 1.0f }, // Effect off
+        { "Bypass", "1", [&] { return (float) p.bypassed.load(); }, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        // From the other end first, so that the parameter tree sees a change.
+        parameter (c.id).setValueNotifyingHost (parameter (c.id).getValueForText (c.typed) < 0.5f ? 1.0f : 0.0f);
+        setTyped (c.id, c.typed);
+        EXPECT_NEAR (c.field(), c.expected, 1.0e-5f) << c.id << " typed " << c.typed;
+    }
+}
+
+TEST_F (ChorusProcessorTest, PrepareReplacesTheEnginesOwnStartValuesWithTheParameters)
+{
+    // Before its first prepare the engine holds its constructed values, not the parameters'.
+    NembraChorusAudioProcessor fresh;
+    EXPECT_FLOAT_EQ (fresh.engine.params.timeMs.load(), 3.7f);
+    EXPECT_FLOAT_EQ (fresh.engine.params.mix.load(), 0.005f);
+
+    fresh.prepareToPlay (48000.0, blockSize);
+    auto& p = fresh.engine.params;
+    EXPECT_NEAR (p.timeMs.load(), 2.96f, 1.0e-6f);
+    EXPECT_NEAR (p.rateHz.load(), 0.41f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (p.depth.load(), 0.6f);
+    EXPECT_FLOAT_EQ (p.feedback.load(), 0.0f);
+    EXPECT_FLOAT_EQ (p.mix.load(), 0.5f);
+    EXPECT_TRUE (p.stereo.load());
+    EXPECT_FALSE (p.bypassed.load());
+}
+
+TEST_F (ChorusProcessorTest, ASecondPrepareHandsTheCurrentValuesAndTheInputCountAgain)
+{
+    setPlain ("Feedback", 50.0f);
+    setPlain ("Stereo", 0.0f);
+    // Values the engine lost meanwhile come back from the parameters, not from the defaults.
+    processor->engine.params.feedback.store (0.0f);
+    processor->engine.params.stereo.store (true);
+
+    ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor->prepareToPlay (96000.0, blockSize);
+    EXPECT_EQ (processor->engine.numInputChannels, 1);
+    EXPECT_FLOAT_EQ (processor->engine.params.feedback.load(), 0.5f);
+    EXPECT_FALSE (processor->engine.params.stereo.load());
+    EXPECT_FLOAT_EQ (processor->engine.inverseFs, 1.0f / 96000.0f);
+
+    ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    processor->prepareToPlay (44100.0, blockSize);
+    EXPECT_EQ (processor->engine.numInputChannels, 2);
+}
+
+TEST_F (ChorusProcessorTest, EveryBlockReachesTheEngineAndTheMidiIsLeftAsItCame)
+{
+    juce::AudioBuffer<float> audio (2, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+        audio.setSample (1, i, -0.25f * std::sin (0.05f * (float) i));
+    }
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 20, 64), 9);
+    const juce::MidiBuffer midiBefore (midi);
+
+    processor->processBlock (audio, midi);
+
+    EXPECT_NEAR (processor->engine.inputPeakL.load(), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (processor->engine.inputPeakR.load(), 0.25f, 1.0e-3f);
+    EXPECT_GT (processor->engine.outputPeakL.load(), 0.0f);
+    ASSERT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
+    auto it = midiBefore.begin();
+    for (const auto event : midi)
+    {
+        const auto expected = *it++;
+        EXPECT_EQ (event.samplePosition, expected.samplePosition);
+        EXPECT_EQ (event.getMessage().getRawDataSize(), expected.getMessage().getRawDataSize());
+        EXPECT_EQ (std::memcmp (event.data, expected.data, (size_t) event.numBytes), 0);
+    }
+}
+
+TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
+{
+    EXPECT_DOUBLE_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor->getName(), "Nembra Chorus");
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    for (auto* p : processor->getParameters())
+        EXPECT_FALSE (p->isMetaParameter()) << p->getName (32);
+}
+
+// Older binary presets on disk, as the preset manager hands them over: the values in their own
+// order (Bypass before Stereo), with or without the magic, the missing ones 0; the name stored is
+// the file's path, not the one inside.
+TEST_F (ChorusProcessorTest, OlderPresetFilesSetTheirValuesInTheirOwnOrder)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("older presets", "");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        bool withMagic;
+        std::vector<float> stored;
+        std::vector<float> expected; // Time, Rate, Depth, Feedback, Mix, Bypass, Stereo
+    };
+    const Case cases[] = {
+        { "with the magic", true, { 14.0f, 3.5f, 70.0f, -25.0f, 65.0f, 1.0f, 0.0f }, { 14.0f, 3.5f, 70.0f, -25.0f, 65.0f, 1.0f, 0.0f } },
+        { "without the magic", false, { 9.0f, 0.5f, 20.0f, 40.0f, 35.0f, 0.0f, 1.0f }, { 9.0f, 0.5f, 20.0f, 40.0f, 35.0f, 0.0f, 1.0f } },
+        { "ending after Mix", true, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f }, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f } },
+    };
+    const char* order[] = { "Time", "Rate", "Depth", "Feedback", "Mix", "Bypass", "Stereo" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getNonexistentChildFile ("Preset", ".kbz");
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            if (c.withMagic)
+            {
+                out.write ("Vqlr", 4);
+                out.writeInt (2);
+            }
+            out.write ("Factory\0Inside Name\0", 20);
+            out.writeInt (0);
+            for (const float value : c.stored)
+                out.writeFloat (value);
+        }
+
+        processor->currentPresetPath = file;
+        processor->loadFromFile (file);
+
+        for (size_t i = 0; i < std::size (order); ++i)
+            EXPECT_FLOAT_EQ (plain (order[i]), c.expected[i]) << order[i];
+        // And the engine follows.
+        EXPECT_FLOAT_EQ (processor->engine.params.timeMs.load(), c.expected[0]);
+        EXPECT_EQ (processor->engine.params.bypassed.load(), c.expected[5] == 0.0f);
+        EXPECT_EQ (processor->engine.params.stereo.load(), c.expected[6] != 0.0f);
+        EXPECT_EQ (processor->getState().getProperty ("presetName").toString(), file.getFullPathName());
+    }
+    folder.deleteRecursively();
+}
+} // namespace

@@ -1,0 +1,67 @@
+// Nembra Chorus's editor as a DAW shows it: opened from the built bundle in a window of its own,
+// at 100 % and 200 %, its toggles and LFO lamp as the plug-in paints them, grabbed from the X server.
+#include "tests/editor/EditorHostFixture.h"
+
+namespace
+{
+class ChorusEditorThroughHost : public EditorThroughHost
+{
+protected:
+    ChorusEditorThroughHost() : EditorThroughHost ("Nembra Chorus") {}
+
+    // The centre of a round control at its base rectangle (lamps and toggles draw at the top).
+    static juce::Colour centreOf (const juce::Image& image, int x, int y, int size, double scale)
+    {
+        return image.getPixelAt (juce::roundToInt ((x + size / 2.0) * scale), juce::roundToInt ((y + size / 2.0) * scale));
+    }
+};
+
+TEST_F (ChorusEditorThroughHost, FirstOpenWithoutSettingsIs600By310)
+{
+    expectFirstOpenAtHalfScale ("chorus-100.png");
+}
+
+TEST_F (ChorusEditorThroughHost, TwoHundredPercentIsStoredOnCloseAndReopens)
+{
+    expectTwoHundredPercentStoredAndReopened ("chorus-200.png");
+}
+
+// Both switches are on by default: Stereo lights white, Effect red; switched off by the host they
+// show the unlit grey. The lamp takes the LFO's grey from the engine on the editor's timer.
+TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
+{
+    // A quarter of an LFO cycle: 2.5 Hz for 0.1 s puts the triangle half way up.
+    auto& rate = *plugin->parameter ("Rate");
+    plugin->setNormalised (rate, plugin->valueForText (rate, "2.5"));
+    juce::AudioBuffer<float> audio (2, 4410);
+    audio.clear();
+    plugin->render (audio, 441);
+
+    open();
+    editor->setSize (1200, 620);
+    editor->pump (300);
+    auto image = editor->grab();
+    EXPECT_EQ (centreOf (image, 1091, 361, 18, 1.0).getARGB(), 0xffffffffu) << "Stereo on: white";
+    EXPECT_EQ (centreOf (image, 1156, 520, 18, 1.0).getARGB(), 0xffff0000u) << "Effect on: red";
+    const auto lamp = centreOf (image, 91, 322, 18, 1.0);
+    EXPECT_EQ (lamp.getRed(), lamp.getGreen());
+    EXPECT_EQ (lamp.getRed(), lamp.getBlue());
+    EXPECT_NEAR ((int) lamp.getRed(), 127, 2) << "the LFO half way up";
+
+    plugin->setNormalised (*plugin->parameter ("Stereo"), 0.0f);
+    plugin->setNormalised (*plugin->parameter ("Bypass"), 0.0f);
+    plugin->render (audio, 441); // the changes reach the processor with the audio
+    editor->pump (300);
+    image = editor->grab();
+    for (const auto& [x, y] : { std::pair { 1091, 361 }, std::pair { 1156, 520 } })
+    {
+        const auto unlit = centreOf (image, x, y, 18, 1.0);
+        EXPECT_NE (unlit.getARGB(), 0xffffffffu);
+        EXPECT_NE (unlit.getARGB(), 0xffff0000u);
+        EXPECT_EQ (unlit.getRed(), unlit.getGreen()) << "unlit grey at " << x;
+    }
+    // With the effect off the LFO stands still, and so does the lamp.
+    const auto held = centreOf (image, 91, 322, 18, 1.0);
+    EXPECT_EQ (held.getARGB(), lamp.getARGB());
+}
+} // namespace
