@@ -12,7 +12,7 @@ import math
 import style
 from canvas import Canvas, cap_height, polar, text_width
 from layout import (BAND, CANVAS_H, CANVAS_W, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON,
-                    Rect, image_button_face, knob_angle)
+                    Rect, image_button_face)
 
 FOOTER_TOP = 558.0
 RING_RIM = 3.0                   # width of the rim drawn round the meter band
@@ -47,7 +47,7 @@ def tick_polygons(knob):
     r0, rmin, rmaj, wmin, wmaj = tick_radii(knob)
     out = []
     for pos, major in tick_set(knob):
-        a = knob_angle(pos)
+        a = knob.angle(pos)
         r1, w = (rmaj, wmaj) if major else (rmin, wmin)
         p0, p1 = polar(cx, cy, r0, a), polar(cx, cy, r1, a)
         nx, ny = math.cos(a) * w / 2, math.sin(a) * w / 2
@@ -339,7 +339,7 @@ def _knob_seat_and_scale(cv, knob):
     seat = cv.mask().circle(cx, cy, knob.bezel_radius + 2.0)
     cv.fill(seat, "#000000", 0.45)
     r0, rmin, rmaj, wmin, wmaj = tick_radii(knob)
-    a0, a1 = knob_angle(0.0), knob_angle(1.0)
+    a0, a1 = knob.angle(0.0), knob.angle(1.0)
     ink, dim, accent = cv.mask(), cv.mask(), cv.mask()
     acc = knob.scale.accent_from
     for pos, major, poly in tick_polygons(knob):
@@ -349,13 +349,18 @@ def _knob_seat_and_scale(cv, knob):
     if acc is None:
         ink.arc(cx, cy, r0 + arc_w / 2, a0, a1, arc_w)
     else:
-        aa = knob_angle(acc)
+        aa = knob.angle(acc)
         ink.arc(cx, cy, r0 + arc_w / 2, a0, aa, arc_w)
         accent.arc(cx, cy, r0 + arc_w / 2, aa, a1, arc_w * 1.8)
     if knob.scale.centre_mark:
         tip = rmaj + 3.0
         accent.polygon([polar(cx, cy, tip, 0.0), polar(cx, cy, tip + 6.0, -0.055 * 70 / rmaj * 1.4),
                         polar(cx, cy, tip + 6.0, 0.055 * 70 / rmaj * 1.4)])
+    if knob.scale.major_labels:
+        names = cv.mask()
+        for text, x, y in knob.scale.major_labels:
+            names.text(text, x, y, style.CAPTION_SIZE - 2, anchor="mm", tracking=1.5)
+        cv.fill(names, style.INK)
     cv.fill(dim, style.INK_DIM)
     cv.fill(ink, style.INK)
     cv.fill(accent, style.ACCENT)
