@@ -68,8 +68,8 @@ PRODUCT = Product(
         KnobSpec("modeKnob", "MODE", Rect(460, 100, 280, 314), 46, size_adjust=-60,
                  # the outer names below their ticks, clear of the meter scale and the band's ends
                  scale=ScaleSpec(majors=4, minors_between=0,
-                                 major_labels=(("OFF", 474, 340), ("CHORUS", 492, 112),
-                                               ("ENSEMBLE", 708, 112), ("TREMOLO", 726, 340))),
+                                 major_labels=(("OFF", 474, 340), ("CHORUS", 520, 104),
+                                               ("ENSEMBLE", 680, 104), ("TREMOLO", 726, 340))),
                  rotary=MODE_ROTARY),
         KnobSpec("depthKnob", "DEPTH", Rect(30, 144, 140, 172), 34,
                  scale=ScaleSpec(accent_from=0.5)),             # above 100 % the sweep deepens
