@@ -7,7 +7,7 @@ same rules as the C++ controls, so the artwork lines up with the running editor 
 
 import math
 from dataclasses import dataclass
-from typing import Optional, Tuple
+from typing import Callable, Optional, Tuple
 
 CANVAS_W, CANVAS_H = 1200, 620
 
@@ -21,9 +21,11 @@ KNOB_IMAGE_SIZE = 280
 KNOB_BEZEL_FRACTION = 124.0 / 140.0
 
 
-def knob_angle(norm):
-    """Angle (rotary convention) of a normalised knob position 0..1."""
-    return ROTARY_START + norm * (ROTARY_END - ROTARY_START)
+def knob_angle(norm, rotary=None):
+    """Angle (rotary convention) of a normalised knob position 0..1; rotary is a knob's own
+    (start, end) in radians when it has one."""
+    start, end = rotary if rotary is not None else (ROTARY_START, ROTARY_END)
+    return start + norm * (end - start)
 
 
 @dataclass(frozen=True)
@@ -166,6 +168,8 @@ class ScaleSpec:
     accent_from: Optional[float] = None   # normalised position from which ticks are in the accent colour
     centre_mark: bool = False        # a dot above twelve o'clock
     gaps: Tuple[Tuple[float, float], ...] = ()   # open position intervals left blank (no ticks, no arc)
+    # names printed beside the major ticks: (text, centre x, baseline-middle y) in base coordinates
+    major_labels: Tuple[Tuple[str, float, float], ...] = ()
 
 
 @dataclass(frozen=True)
@@ -179,6 +183,10 @@ class KnobSpec:
     other_captions: Tuple[str, ...] = ()   # other names the label can show (a re-attached knob)
     tab_full_width: bool = False     # light tab over the whole label strip
     kerning: float = 0.2             # the knob's name font kerning (QuibbKnob::kerning)
+    rotary: Optional[Tuple[float, float]] = None   # the knob's own sweep (radians), else LabelKnob's
+
+    def angle(self, norm):
+        return knob_angle(norm, self.rotary)
 
     def slider(self):
         """The slider square of LabelKnob::resized."""
@@ -260,3 +268,5 @@ class Product:
     meter_captions: Tuple[str, str] = ("INPUT", "OUTPUT")
     version_text: str = ""
     preset_text: str = "New Sound"
+    # Pictures of the product's own beside its background: (file name under art/, drawing function)
+    pictures: Tuple[Tuple[str, Callable], ...] = ()

@@ -34,6 +34,8 @@ def framework_images():
 
 def product_images(product):
     yield f"products/{product.key}/art/background.png", panel.background(product)
+    for name, draw in product.pictures:
+        yield f"products/{product.key}/art/{name}", draw()
 
 
 def all_images():

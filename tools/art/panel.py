@@ -12,7 +12,7 @@ import math
 import style
 from canvas import Canvas, cap_height, font, polar, text_width
 from layout import (BAND, CANVAS_H, CANVAS_W, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON,
-                    Rect, image_button_face, knob_angle)
+                    Rect, image_button_face)
 
 FOOTER_TOP = 558.0
 RING_RIM = 3.0                   # width of the rim drawn round the meter band
@@ -57,7 +57,7 @@ def tick_polygons(knob):
     r0, rmin, rmaj, wmin, wmaj = tick_radii(knob)
     out = []
     for pos, major in tick_set(knob):
-        a = knob_angle(pos)
+        a = knob.angle(pos)
         r1, w = (rmaj, wmaj) if major else (rmin, wmin)
         p0, p1 = polar(cx, cy, r0, a), polar(cx, cy, r1, a)
         nx, ny = math.cos(a) * w / 2, math.sin(a) * w / 2
@@ -420,16 +420,21 @@ def _knob_seat_and_scale(cv, knob):
     arc_w = max(1.0, 0.014 * R)
     if acc is None:
         for p0, p1 in scale_spans(knob, 0.0, 1.0):
-            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
+            ink.arc(cx, cy, r0 + arc_w / 2, knob.angle(p0), knob.angle(p1), arc_w)
     else:
         for p0, p1 in scale_spans(knob, 0.0, acc):
-            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
+            ink.arc(cx, cy, r0 + arc_w / 2, knob.angle(p0), knob.angle(p1), arc_w)
         for p0, p1 in scale_spans(knob, acc, 1.0):
-            accent.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w * 1.8)
+            accent.arc(cx, cy, r0 + arc_w / 2, knob.angle(p0), knob.angle(p1), arc_w * 1.8)
     if knob.scale.centre_mark:
         tip = rmaj + 3.0
         accent.polygon([polar(cx, cy, tip, 0.0), polar(cx, cy, tip + 6.0, -0.055 * 70 / rmaj * 1.4),
                         polar(cx, cy, tip + 6.0, 0.055 * 70 / rmaj * 1.4)])
+    if knob.scale.major_labels:
+        names = cv.mask()
+        for text, x, y in knob.scale.major_labels:
+            names.text(text, x, y, style.CAPTION_SIZE - 2, anchor="mm", tracking=1.5)
+        cv.fill(names, style.INK)
     cv.fill(dim, style.INK_DIM)
     cv.fill(ink, style.INK)
     cv.fill(accent, style.ACCENT)

@@ -12,7 +12,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 import panel
 from canvas import FONT_PATH, REPO, Canvas, polar
-from layout import (BAND, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON, VERSION_LABEL, Rect, knob_angle)
+from layout import (BAND, METERS, NEXT_BUTTON, PRESET_BOX, PREVIOUS_BUTTON, VERSION_LABEL, Rect)
 
 OUT_DIR = os.path.join(REPO, "tools", "art", "preview")
 DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -91,7 +91,7 @@ def _knob(cv, knob_img, k, s, norm, avenir_rule):
     ir = Ws // 2 - m / 2
     kk = 0.245 * ir
     S = Ws
-    angle = knob_angle(norm)
+    angle = k.angle(norm)
     ring_r = (dd - m - kk - S / 50) / 2
     ring_w = kk + S / 50
     ring = cv.mask().ring(cx, cy, ring_r - ring_w / 2, ring_r + ring_w / 2)

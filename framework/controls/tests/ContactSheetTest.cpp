@@ -1,10 +1,13 @@
 #include "framework/controls/ComboBoxImproved.h"
 #include "framework/controls/LookingFabulous.h"
 #include "framework/controls/PresetBrowser.h"
+#include "framework/controls/QuibbButton.h"
 #include "framework/controls/QuibbKnob.h"
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/VUMeterCircle.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
+
+#include <NembraAssets.h>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,19 @@ public:
             addAndMakeVisible (bulb);
             bulb.setBounds (480 + i * 50, 540, 30, 30);
         }
+
+        const auto face = [] (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
+        for (bool on : { false, true })
+        {
+            auto& gate = *gates.add (new QuibbButtonGate());
+            gate.button.setClickingTogglesState (true);
+            gate.button.setImages (false, true, true,
+                                   face (NembraAssets::next_normal_png, NembraAssets::next_normal_pngSize), 1.0f, {}, {}, 1.0f, {},
+                                   face (NembraAssets::next_down_png, NembraAssets::next_down_pngSize), 1.0f, {}, 0.0f);
+            gate.button.setToggleState (on, juce::dontSendNotification);
+            addAndMakeVisible (gate);
+            gate.setBounds (700 + (on ? 80 : 0), 540, 68, 52);
+        }
     }
 
     void paint (juce::Graphics& g) override
@@ -107,6 +123,7 @@ public:
         g.drawText ("QuibbToggle off/on: bypass, red, white, browse, expert, Bypass (tick box), Stereo (tick box)", 20, 240, 900, 20, juce::Justification::left);
         g.drawText ("PresetBrowser + ComboBoxImproved; empty box", 20, 350, 400, 20, juce::Justification::left);
         g.drawText ("VUMeterCircle L/R at 0.02, 0.25, 1.0, 1.9; Bulb 0, 127, 255", 480, 350, 700, 20, juce::Justification::left);
+        g.drawText ("QuibbButtonGate up, held", 700, 520, 300, 20, juce::Justification::left);
         g.drawText ("Popup menu items, section header, tooltip", 20, 530, 400, 20, juce::Justification::left);
     }
 
@@ -145,6 +162,7 @@ public:
     ComboBoxImproved presetBox, emptyBox;
     juce::OwnedArray<VUMeterCircle> meters;
     juce::OwnedArray<Bulb> bulbs;
+    juce::OwnedArray<QuibbButtonGate> gates;
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "framework/controls/LookingFabulous.h"
+#include "framework/controls/QuibbButton.h"
 #include "framework/controls/QuibbKnob.h"
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
@@ -35,7 +36,7 @@ const Item start { 1, "Start MIDI Learn..." };
 const Item stop { 2, "Stop MIDI Learn..." };
 const Item detach { 3, "Detach from MIDI Automation..." };
 
-// The knob and the toggle share one menu; every case runs on both.
+// The knob, the toggle and the gate button share one menu; every case runs on each.
 class MidiLearnMenuTest : public ::testing::Test
 {
 protected:
@@ -43,7 +44,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             map.addSlot();
-        controls = { &knob, &toggle };
+        controls = { &knob, &toggle, &gate };
         for (auto* control : controls)
         {
             control->midiMap = &map;
@@ -54,6 +55,7 @@ protected:
     MidiLearnMap map;
     LabelKnob knob;
     QuibbToggle toggle;
+    QuibbButtonGate gate;
     std::vector<MidiLearnControl*> controls;
 };
 } // namespace

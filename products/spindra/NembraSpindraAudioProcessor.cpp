@@ -1,0 +1,166 @@
+#include "products/spindra/NembraSpindraAudioProcessor.h"
+
+#include "products/spindra/NembraSpindraAudioProcessorEditor.h"
+
+#include <NembraSpindraInfo.h>
+
+#include <cmath>
+
+namespace
+{
+using Processor = NembraSpindraAudioProcessor;
+
+constexpr ProductProcessor::Identity spindraIdentity { NembraSpindraInfo::name, "SpindraParams", 0.0 };
+
+// The normalised distance of one mode: the parameter snaps n + 0.333 to the next whole mode, where
+// n + 1/3 could land a rounding error short of it.
+constexpr float modeStep = 0.333f;
+
+void exchange (std::atomic<float>& field, float value) { field.exchange (value); }
+
+enum class Texts { juceDefault, mode, onOff };
+enum class Kind { plain, meta };
+
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    const char* unitLabel;
+    float start, end, step, defaultValue;
+    Texts texts;
+    Kind kind;
+    void (*change) (Processor&, float);
+};
+
+// In MIDI-learn slot order (every parameter is learnable); the legacy stream stores them in it too.
+constexpr ParameterRow parameterTable[] = {
+    { "Depth", "Depth", "%", 0.0f, 200.0f, 2.0f, 100.0f, Texts::juceDefault, Kind::plain,
+      [] (Processor& p, float v) { exchange (p.engine.params.depth, v * 0.01f); } },
+    { "Rate", "Rate", "%", 0.0f, 200.0f, 2.0f, 100.0f, Texts::juceDefault, Kind::plain,
+      [] (Processor& p, float v) { exchange (p.engine.params.rate, v * 0.01f); } },
+    { "Mode", "Mode", " ", 0.0f, 3.0f, 1.0f, 2.0f, Texts::mode, Kind::plain,
+      [] (Processor& p, float v) { exchange (p.engine.params.mode, v); } },
+    { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 100.0f, Texts::juceDefault, Kind::plain,
+      [] (Processor& p, float v) { exchange (p.engine.params.mix, v * 0.01f); } },
+    { "Stereo", "Stereo", "%", 0.0f, 100.0f, 1.0f, 77.0f, Texts::juceDefault, Kind::plain,
+      [] (Processor& p, float v) { exchange (p.engine.params.stereo, v * 0.01f); } },
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 1.0f, Texts::onOff, Kind::plain,
+      [] (Processor& p, float v) { p.engine.params.bypassed.exchange (v == 0.0f); } },
+    { "ModeUp", "ModeUp", " ", 0.0f, 1.0f, 1.0f, 0.0f, Texts::juceDefault, Kind::meta,
+      [] (Processor& p, float v) { p.modeUpMoved (v); } },
+    { "ModeDown", "ModeDown", " ", 0.0f, 1.0f, 1.0f, 0.0f, Texts::juceDefault, Kind::meta,
+      [] (Processor& p, float v) { p.modeDownMoved (v); } },
+};
+
+constexpr const char* modeNames[] = { "OFF", "CHORUS", "ENSEMBLE", "TREMOLO" };
+} // namespace
+
+NembraSpindraAudioProcessor::NembraSpindraAudioProcessor() : ProductProcessor (spindraIdentity)
+{
+    for (const auto& row : parameterTable)
+    {
+        ValueToText toText;
+        TextToValue fromText;
+        if (row.texts == Texts::mode)
+        {
+            toText = modeName;
+            fromText = modeFromText;
+        }
+        else if (row.texts == Texts::onOff)
+        {
+            toText = onOffText;
+        }
+
+        const auto change = row.change;
+        ChangeFunction callback = [this, change] (float v) { change (*this, v); };
+        const auto range = linearRange (row.start, row.end, row.step);
+        if (row.kind == Kind::meta)
+            addMetaParameter (row.id, row.name, row.unitLabel, range, row.defaultValue, toText, fromText, callback);
+        else
+            addParameter (row.id, row.name, row.unitLabel, range, row.defaultValue, toText, fromText, callback);
+    }
+
+    completeConstruction();
+}
+
+NembraSpindraAudioProcessor::~NembraSpindraAudioProcessor() = default;
+
+void NembraSpindraAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.numInputChannels = getTotalNumInputChannels();
+    engine.prepare (sampleRate);
+    refreshAllParameters();
+}
+
+void NembraSpindraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    processWithEngine (engine, buffer, midiMessages);
+}
+
+juce::AudioProcessorEditor* NembraSpindraAudioProcessor::createEditor()
+{
+    return new NembraSpindraAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+juce::String NembraSpindraAudioProcessor::modeName (float value, int)
+{
+    // Half away from zero: 2.5 reads as 3. NaN and far-off values fail the test and read "err".
+    if (! (value > -0.5f && value < 3.5f))
+        return "err";
+    return modeNames[std::lround (value)];
+}
+
+float NembraSpindraAudioProcessor::modeFromText (const juce::String& text)
+{
+    const auto typed = text.trimStart();
+    const char* initials[] = { "o", "c", "e", "t" };
+    for (int mode = 0; mode < 4; ++mode)
+        if (typed.startsWithIgnoreCase (initials[mode]))
+            return (float) mode;
+
+    const auto number = (float) typed.getDoubleValue();
+    return number < 4.0f ? number : 0.0f;
+}
+
+//==============================================================================
+void NembraSpindraAudioProcessor::stepMode (float normalisedStep)
+{
+    auto* mode = parameters.getParameter ("Mode");
+    if (mode == nullptr)
+        return;
+
+    const float n = mode->getValue();
+    if (normalisedStep > 0.0f ? n < 1.0f : n > 0.0f)
+        mode->setValueNotifyingHost (n + normalisedStep);
+}
+
+void NembraSpindraAudioProcessor::stepModeUp() { stepMode (modeStep); }
+void NembraSpindraAudioProcessor::stepModeDown() { stepMode (-modeStep); }
+
+bool NembraSpindraAudioProcessor::isPress (std::atomic<float>& lastSeen, float value)
+{
+    const bool wasReleased = lastSeen.exchange (value) <= 0.5f;
+    return wasReleased && value > 0.5f && ! isRestoringState();
+}
+
+void NembraSpindraAudioProcessor::modeUpMoved (float value)
+{
+    if (isPress (lastModeUp, value))
+        stepModeUp();
+}
+
+void NembraSpindraAudioProcessor::modeDownMoved (float value)
+{
+    if (isPress (lastModeDown, value))
+        stepModeDown();
+}
+
+//==============================================================================
+void NembraSpindraAudioProcessor::readLegacyState (juce::InputStream& input)
+{
+    readLegacyHeader (input);
+
+    for (const auto& row : parameterTable)
+        setParameterValueInTree (row.id, (double) input.readFloat());
+}

@@ -1,0 +1,290 @@
+// The Spindra editor in process: layout at the smallest and the largest size, the mode buttons'
+// pictures and presses, the mode knob's sweep, the lamp and the buttons' MIDI-learn menu.
+#include "products/spindra/NembraSpindraAudioProcessor.h"
+#include "products/spindra/NembraSpindraAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct SpindraEditorTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<NembraSpindraAudioProcessor> processor = std::make_unique<NembraSpindraAudioProcessor>();
+
+    // Each test starts as a first open, also when the executable runs them all in one HOME.
+    SpindraEditorTest()
+    {
+        processor->appProperties.getUserSettings()->setValue ("Scale", 0.0);
+        processor->prepareToPlay (44100.0, 256);
+    }
+
+    std::unique_ptr<NembraSpindraAudioProcessorEditor> openEditor()
+    {
+        return std::unique_ptr<NembraSpindraAudioProcessorEditor> (
+            dynamic_cast<NembraSpindraAudioProcessorEditor*> (processor->createEditor()));
+    }
+
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    static juce::MouseEvent leftMouse (juce::Component& on, juce::Point<float> at)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &on, &on, juce::Time::getCurrentTime(), at,
+                                 juce::Time::getCurrentTime(), 1, false);
+    }
+
+    // As JUCE delivers a press on the picture: to the button first, then to the gate listening.
+    static void mouseDownOn (QuibbButtonGate& gate)
+    {
+        const auto e = leftMouse (gate.button, { 5.0f, 5.0f });
+        static_cast<juce::Component&> (gate.button).mouseDown (e);
+        gate.mouseDown (e);
+    }
+
+    static void mouseUpOn (QuibbButtonGate& gate, juce::Point<float> at)
+    {
+        const auto e = leftMouse (gate.button, at);
+        static_cast<juce::Component&> (gate.button).mouseUp (e);
+        gate.mouseUp (e);
+    }
+
+    // Alpha near a corner of a mode button: the round picture leaves it clear, the pressed square not.
+    static int cornerAlpha (juce::Component& button)
+    {
+        const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (button.getWidth() / 12, button.getHeight() / 12).getAlpha();
+    }
+};
+} // namespace
+
+TEST_F (SpindraEditorTest, LayoutAtTheSmallestAndTheLargestSize)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 600);
+
+    struct Case
+    {
+        const juce::Component* component;
+        juce::Rectangle<int> at04, at10;
+    };
+    const Case cases[] = {
+        { &editor->lamp, { 100, 129, 7, 7 }, { 251, 322, 18, 18 } },
+        { &editor->modeDownButton, { 166, 147, 32, 32 }, { 416, 368, 80, 80 } },
+        { &editor->modeUpButton, { 282, 147, 32, 32 }, { 704, 368, 80, 80 } },
+        { &editor->modeKnob, { 184, 40, 112, 126 }, { 460, 100, 280, 314 } },
+        { &editor->depthKnob, { 12, 58, 56, 69 }, { 30, 144, 140, 172 } },
+        { &editor->rateKnob, { 76, 58, 56, 69 }, { 190, 144, 140, 172 } },
+        { &editor->stereoKnob, { 348, 58, 56, 69 }, { 870, 144, 140, 172 } },
+        { &editor->mixKnob, { 412, 58, 56, 69 }, { 1030, 144, 140, 172 } },
+        { &editor->bypassToggle, { 462, 208, 7, 7 }, { 1156, 520, 18, 18 } },
+    };
+
+    struct Size { int width; double scale; int pictureSide; };
+    for (const auto size : { Size { 480, 0.4, 32 }, Size { 1200, 1.0, 80 } })
+    {
+        SCOPED_TRACE (size.width);
+        editor->setSize (size.width, juce::roundToInt (size.width * 620.0 / 1200.0));
+        ASSERT_DOUBLE_EQ (editor->getScale(), size.scale);
+        for (const auto& c : cases)
+            EXPECT_EQ (c.component->getBounds(), size.scale < 1.0 ? c.at04 : c.at10) << c.component->getName();
+
+        const auto s = (float) size.scale;
+        EXPECT_FLOAT_EQ (editor->modeKnob.fontHeight, 46.0f * s);
+        EXPECT_FLOAT_EQ (editor->modeKnob.sizeAdjust, -60.0f * s);
+        for (auto* knob : { &editor->depthKnob, &editor->rateKnob, &editor->stereoKnob, &editor->mixKnob })
+        {
+            EXPECT_FLOAT_EQ (knob->fontHeight, 34.0f * s);
+            EXPECT_FLOAT_EQ (knob->sizeAdjust, 0.0f);
+        }
+        // The dial fills the mode knob's width; its caption is 220 base units, centred.
+        EXPECT_EQ (editor->modeKnob.slider.getWidth(), juce::roundToInt (280 * s));
+        EXPECT_NEAR (editor->modeKnob.valueLabel.getWidth(), 220 * s, 1.0);
+
+        // Every picture rescaled for this size, and the buttons showing those copies.
+        for (auto* pictures : { &editor->modeUpPictures, &editor->modeDownPictures })
+        {
+            EXPECT_EQ (pictures->normal.getBounds(), juce::Rectangle<int> (0, 0, 160, 160));
+            EXPECT_EQ (pictures->scaledNormal.getBounds(), juce::Rectangle<int> (0, 0, size.pictureSide, size.pictureSide));
+            EXPECT_EQ (pictures->scaledPressed.getBounds(), juce::Rectangle<int> (0, 0, size.pictureSide, size.pictureSide));
+        }
+        EXPECT_EQ (editor->modeUpButton.button.getNormalImage(), editor->modeUpPictures.scaledNormal);
+        EXPECT_EQ (editor->modeUpButton.button.getDownImage(), editor->modeUpPictures.scaledPressed);
+        EXPECT_EQ (editor->modeDownButton.button.getNormalImage(), editor->modeDownPictures.scaledNormal);
+        EXPECT_EQ (editor->modeDownButton.button.getDownImage(), editor->modeDownPictures.scaledPressed);
+    }
+}
+
+TEST_F (SpindraEditorTest, ControlsCarryTheirParametersTooltipsAndSlots)
+{
+    auto editor = openEditor();
+    struct Case
+    {
+        const juce::Component* control;
+        const char* id;
+        juce::String shownName; // a knob's caption; a button's component name
+        const char* name;
+        juce::String tooltip;
+        int slot;
+    };
+    const Case cases[] = {
+        { &editor->depthKnob, "Depth", editor->depthKnob.name, "Depth", editor->depthKnob.slider.getTooltip(), 0 },
+        { &editor->rateKnob, "Rate", editor->rateKnob.name, "Rate", editor->rateKnob.slider.getTooltip(), 1 },
+        { &editor->modeKnob, "Mode", editor->modeKnob.name, "Mode", editor->modeKnob.slider.getTooltip(), 2 },
+        { &editor->mixKnob, "Mix", editor->mixKnob.name, "Mix", editor->mixKnob.slider.getTooltip(), 3 },
+        { &editor->stereoKnob, "Stereo", editor->stereoKnob.name, "Stereo", editor->stereoKnob.slider.getTooltip(), 4 },
+        { &editor->bypassToggle, "Bypass", editor->bypassToggle.getName(), "Effect", editor->bypassToggle.button.getTooltip(), 5 },
+        { &editor->modeUpButton, "ModeUp", editor->modeUpButton.getName(), "ModeUp", editor->modeUpButton.button.getTooltip(), 6 },
+        { &editor->modeDownButton, "ModeDown", editor->modeDownButton.getName(), "ModeDown", editor->modeDownButton.button.getTooltip(), 7 },
+    };
+    const char* tooltips[] = { "Sets the modulation depth of the delay time", "Sets the speed of the LFO",
+                               "Sets the mode of the plugin", "Allows you to mix between a dry and a wet signal",
+                               "Controls the width of the stereo field", "", "", "" };
+    const MidiLearnControl* slots[] = { &editor->depthKnob, &editor->rateKnob, &editor->modeKnob, &editor->mixKnob,
+                                        &editor->stereoKnob, &editor->bypassToggle, &editor->modeUpButton, &editor->modeDownButton };
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (c.control->getComponentID(), c.id);
+        EXPECT_EQ (c.shownName, c.name);
+        EXPECT_EQ (c.tooltip, tooltips[i]);
+        EXPECT_EQ (slots[i]->midiIndex, c.slot);
+        EXPECT_EQ (slots[i]->midiMap, &processor->midiMap);
+    }
+    EXPECT_EQ (editor->bypassToggle.button.getButtonText(), "red");
+    EXPECT_EQ (editor->modeUpButton.button.getButtonText(), "mode");
+    EXPECT_TRUE (editor->modeUpButton.button.getClickingTogglesState());
+    EXPECT_TRUE (editor->modeDownButton.button.getClickingTogglesState());
+}
+
+TEST_F (SpindraEditorTest, TheModeKnobSweeps205DegreesSymmetricAboutTheTop)
+{
+    auto editor = openEditor();
+    const auto rotary = editor->modeKnob.slider.getRotaryParameters();
+    EXPECT_TRUE (rotary.stopAtEnd);
+    const double sweep = juce::radiansToDegrees (rotary.endAngleRadians - rotary.startAngleRadians);
+    EXPECT_NEAR (sweep, 205.56, 0.01);
+
+    // Where each mode points, in degrees from twelve o'clock (clockwise positive).
+    const double expected[] = { -102.78, -34.26, 34.26, 102.78 };
+    for (int m = 0; m < 4; ++m)
+    {
+        const double proportion = editor->modeKnob.slider.valueToProportionOfLength (m);
+        const double angle = rotary.startAngleRadians + proportion * (rotary.endAngleRadians - rotary.startAngleRadians);
+        EXPECT_NEAR (juce::radiansToDegrees (angle) - 360.0, expected[m], 0.01) << m;
+    }
+    // The other knobs keep the kit's sweep.
+    EXPECT_FLOAT_EQ (editor->depthKnob.slider.getRotaryParameters().startAngleRadians, LabelKnob::rotaryStart);
+}
+
+TEST_F (SpindraEditorTest, AModeButtonShowsItsPressedPictureWhileHeldAndStepsOncePerPress)
+{
+    auto editor = openEditor();
+    editor->setSize (1200, 620);
+    auto& up = editor->modeUpButton;
+
+    struct Case { float modeBefore; float modeAfter; };
+    for (const auto c : { Case { 3.0f, 3.0f }, Case { 1.0f, 2.0f } }) // at TREMOLO nothing changes
+    {
+        SCOPED_TRACE (c.modeBefore);
+        setPlain ("Mode", c.modeBefore);
+        EXPECT_EQ (cornerAlpha (up), 0) << "the round picture";
+        mouseDownOn (up);
+        EXPECT_EQ (plain ("ModeUp"), 1.0f);
+        EXPECT_EQ (plain ("Mode"), c.modeAfter);
+        EXPECT_EQ (cornerAlpha (up), 255) << "the pressed square while held";
+        mouseUpOn (up, { -40.0f, 500.0f }); // released far off the button
+        EXPECT_EQ (plain ("ModeUp"), 0.0f);
+        EXPECT_EQ (plain ("Mode"), c.modeAfter);
+        EXPECT_EQ (cornerAlpha (up), 0) << "the round picture again";
+    }
+
+    mouseDownOn (editor->modeDownButton);
+    mouseUpOn (editor->modeDownButton, { 5.0f, 5.0f });
+    EXPECT_EQ (plain ("Mode"), 1.0f);
+}
+
+TEST_F (SpindraEditorTest, TheLampFollowsTheLfoBetweenAFaintGlowAndFull)
+{
+    auto editor = openEditor();
+    struct Case { float lfo; int brightness; };
+    const Case cases[] = {
+        { 0.0f, 23 }, { 0.05f, 23 }, { 0.0902f, 23 }, { 0.1f, 25 }, { 0.5f, 127 },
+        { 0.999f, 254 }, { 1.0f, 255 }, { 1.4f, 255 }, { -0.3f, 23 },
+    };
+    for (const auto& c : cases)
+    {
+        processor->engine.params.lfoDisplay.store (c.lfo);
+        editor->timerCallback();
+        EXPECT_EQ ((int) editor->lamp.brightness, c.brightness) << c.lfo;
+    }
+
+    // The real engine at Depth 200 %: its LFO display passes 1 at the peaks, and the lamp holds 255.
+    setPlain ("Depth", 200.0f);
+    setPlain ("Rate", 200.0f);
+    setPlain ("Mode", 2.0f);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    float highest = 0.0f;
+    int fullAtPeaks = 0, peaks = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        audio.clear();
+        processor->processBlock (audio, midi);
+        const float lfo = processor->engine.params.lfoDisplay.load();
+        highest = std::max (highest, lfo);
+        editor->timerCallback();
+        if (lfo > 1.0f)
+        {
+            ++peaks;
+            fullAtPeaks += editor->lamp.brightness == 255 ? 1 : 0;
+        }
+    }
+    EXPECT_GT (highest, 1.0f);
+    EXPECT_GT (peaks, 0);
+    EXPECT_EQ (fullAtPeaks, peaks);
+}
+
+TEST_F (SpindraEditorTest, AModeButtonLearnsAControllerFromItsMenu)
+{
+    auto editor = openEditor();
+    auto& down = editor->modeDownButton;
+    const auto texts = [&]
+    {
+        juce::StringArray items;
+        const auto menu = down.createMidiLearnMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.add (it.getItem().text);
+        return items;
+    };
+    EXPECT_EQ (texts(), juce::StringArray ("Start MIDI Learn..."));
+
+    down.midiLearnMenuFinished (MidiLearnControl::startLearnItem);
+    EXPECT_EQ (processor->midiMap.get (7), MidiLearnMap::learning);
+    EXPECT_EQ (texts(), juce::StringArray ("Stop MIDI Learn..."));
+
+    setPlain ("Mode", 2.0f);
+    juce::AudioBuffer<float> audio (2, 64);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 67, 0), 0);
+    processor->processBlock (audio, midi);
+    EXPECT_EQ (processor->midiMap.get (7), 67);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Detach from MIDI Automation...", "Midi Controller: 67", "Start MIDI Learn..." }));
+    EXPECT_EQ (processor->midiMap.get (6), MidiLearnMap::unassigned) << "the other button keeps its slot";
+
+    down.midiLearnMenuFinished (MidiLearnControl::detachItem);
+    EXPECT_EQ (processor->midiMap.get (7), MidiLearnMap::unassigned);
+}
