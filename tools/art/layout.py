@@ -165,6 +165,7 @@ class ScaleSpec:
     minors_between: int = 1          # minor ticks between two majors
     accent_from: Optional[float] = None   # normalised position from which ticks are in the accent colour
     centre_mark: bool = False        # a dot above twelve o'clock
+    gaps: Tuple[Tuple[float, float], ...] = ()   # open position intervals left blank (no ticks, no arc)
 
 
 @dataclass(frozen=True)
@@ -224,6 +225,7 @@ class WindowSpec:
     member: str
     rect: Rect
     sample_text: str = ""
+    caption: str = ""                # printed by the art under the window (a display's name)
 
 
 @dataclass(frozen=True)
@@ -257,3 +259,4 @@ class Product:
     meter_captions: Tuple[str, str] = ("INPUT", "OUTPUT")
     version_text: str = ""
     preset_text: str = "New Sound"
+    title_size: Optional[float] = None   # a long title set smaller than style.TITLE_SIZE

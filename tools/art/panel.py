@@ -32,7 +32,17 @@ def tick_set(knob):
     """[(normalised position, major?)] of a knob's printed scale."""
     sc = knob.scale
     steps = (sc.majors - 1) * (sc.minors_between + 1)
-    return [(i / steps, i % (sc.minors_between + 1) == 0) for i in range(steps + 1)]
+    ticks = [(i / steps, i % (sc.minors_between + 1) == 0) for i in range(steps + 1)]
+    return [(pos, major) for pos, major in ticks if not any(lo < pos < hi for lo, hi in sc.gaps)]
+
+
+def scale_spans(knob, lo, hi):
+    """The parts of the position interval lo..hi that the knob's scale gaps leave drawn."""
+    spans = [(lo, hi)]
+    for g0, g1 in sorted(knob.scale.gaps):
+        spans = [piece for a, b in spans
+                 for piece in ((a, min(b, g0)), (max(a, g1), b)) if piece[1] > piece[0]]
+    return spans
 
 
 def tick_radii(knob):
@@ -270,7 +280,7 @@ def _title(cv, product):
     x = 34
     brand = cv.mask().text("NEMBRA", x, 44, style.BRAND_SIZE, anchor="ls", tracking=7)
     cv.fill(brand, style.ACCENT)
-    title = cv.mask().text(product.title, x - 2, 100, style.TITLE_SIZE, anchor="ls", tracking=3)
+    title = cv.mask().text(product.title, x - 2, 100, product.title_size or style.TITLE_SIZE, anchor="ls", tracking=3)
     cv.shadow(title, dy=2, blur=1.5, opacity=0.8)
     cv.fill(title, style.INK)
     maker = cv.mask().text(style.MAKER, CANVAS_W - 34, 44, style.BRAND_SIZE - 4, anchor="rs", tracking=6)
@@ -339,7 +349,6 @@ def _knob_seat_and_scale(cv, knob):
     seat = cv.mask().circle(cx, cy, knob.bezel_radius + 2.0)
     cv.fill(seat, "#000000", 0.45)
     r0, rmin, rmaj, wmin, wmaj = tick_radii(knob)
-    a0, a1 = knob_angle(0.0), knob_angle(1.0)
     ink, dim, accent = cv.mask(), cv.mask(), cv.mask()
     acc = knob.scale.accent_from
     for pos, major, poly in tick_polygons(knob):
@@ -347,11 +356,13 @@ def _knob_seat_and_scale(cv, knob):
         target.polygon(poly)
     arc_w = max(1.0, 0.014 * R)
     if acc is None:
-        ink.arc(cx, cy, r0 + arc_w / 2, a0, a1, arc_w)
+        for p0, p1 in scale_spans(knob, 0.0, 1.0):
+            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
     else:
-        aa = knob_angle(acc)
-        ink.arc(cx, cy, r0 + arc_w / 2, a0, aa, arc_w)
-        accent.arc(cx, cy, r0 + arc_w / 2, aa, a1, arc_w * 1.8)
+        for p0, p1 in scale_spans(knob, 0.0, acc):
+            ink.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w)
+        for p0, p1 in scale_spans(knob, acc, 1.0):
+            accent.arc(cx, cy, r0 + arc_w / 2, knob_angle(p0), knob_angle(p1), arc_w * 1.8)
     if knob.scale.centre_mark:
         tip = rmaj + 3.0
         accent.polygon([polar(cx, cy, tip, 0.0), polar(cx, cy, tip + 6.0, -0.055 * 70 / rmaj * 1.4),
@@ -384,8 +395,13 @@ def _window(cv, rect, radius=5.0, frame=3.0):
 def _plates(cv, product):
     for rect, kind in plates(product):
         _plate(cv, rect, radius=5.0 if kind == "group" else 4.0)
+    caps = cv.mask()
     for w in product.windows:
         _window(cv, w.rect)
+        if w.caption:
+            caps.text(w.caption, w.rect.cx, w.rect.y1 + 10 + cap_height(style.CAPTION_SIZE - 3), style.CAPTION_SIZE - 3,
+                      anchor="ms", tracking=2.5)
+    cv.fill(caps, style.INK_DIM)
 
 
 def _lamps(cv, product):
