@@ -165,10 +165,9 @@ struct KnownFault
     const char* what;
 };
 constexpr KnownFault knownFaults[] = {
-    // Both engines delay their whole output (65 samples; one millisecond of look-ahead) and the
-    // processors report no latency, so a host cannot align them.
+    // The engine delays its whole output (65 samples) and the processor reports no latency, so a
+    // host cannot align it.
     { "Nembra Crusher", "unreported-latency", "reports a latency of 0 while its output comes 65 samples late" },
-    { "Nembra Compressor", "unreported-latency", "reports a latency of 0 while its look-ahead delays the output by 1 ms" },
 };
 
 //==============================================================================
