@@ -8,27 +8,12 @@ namespace
 {
 const juce::String productName = "Nembra Compressor";
 
-juce::File settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Velquor")
-        .getChildFile (productName)
-        .getChildFile (productName + ".settings");
-}
-
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
-
 class CompressorThroughHost : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        settingsFile().getParentDirectory().deleteRecursively();
+        TestHost::settingsFileOf (productName).getParentDirectory().deleteRecursively();
         load();
     }
 
@@ -56,16 +41,7 @@ protected:
         plugin->process (audio, midi);
     }
 
-    // The processor's own values, as its chunk carries them.
-    std::map<juce::String, double> chunkValues()
-    {
-        std::map<juce::String, double> values;
-        const auto chunk = plugin->pluginChunk();
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
-            for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-                values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
-        return values;
-    }
+    std::map<juce::String, double> chunkValues() { return TestHost::chunkValuesOf (*plugin); }
 
     juce::String chunkPresetName()
     {
@@ -83,15 +59,7 @@ const float releaseDefaultPosition = (std::cbrt (100.0f) - std::cbrt (10.0f)) / 
 
 TEST_F (CompressorThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefaults)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* label;
-        float defaultNormalised;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    TestHost::expectParameterTable (*plugin, {
         { "Attack", "Attack", "ms", attackDefaultPosition, "1.00" },
         { "Release", "Release", "ms", releaseDefaultPosition, "100.0" },
         { "Threshold", "Threshold", "dB", 0.5f, "-30.0" },
@@ -100,26 +68,7 @@ TEST_F (CompressorThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefau
         { "Bypass", "Effect", " ", 1.0f, "On" },
         { "Choke", "Choke", "%", 0.5f, "50" },
         { "Mix", "Mix", "%", 1.0f, "100" },
-    };
-
-    const auto parameters = plugin->parameters();
-    ASSERT_EQ (parameters.size(), std::size (cases));
-    auto* hostBypass = plugin->instance().getBypassParameter();
-    ASSERT_NE (hostBypass, nullptr);
-    EXPECT_TRUE (plugin->info (*hostBypass).addedByWrapper) << "the host's bypass is the wrapper's, not Effect";
-
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto& expected = cases[i];
-        const auto& actual = parameters[i];
-        SCOPED_TRACE (expected.id);
-        EXPECT_EQ (actual.vst3Id, TestHost::vst3ParamIdFor (expected.id));
-        EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.label, expected.label);
-        EXPECT_NEAR (actual.defaultValue, expected.defaultNormalised, 1.0e-4f);
-        EXPECT_EQ (actual.defaultText, expected.defaultText);
-        EXPECT_TRUE (actual.automatable);
-    }
+    });
 }
 
 TEST_F (CompressorThroughHost, WritesTheValueTextsOfItsOwnConversions)
@@ -160,7 +109,8 @@ TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
         { "Release", "5", "10.0" },        { "Release", "250.26", "250.3" },
         { "Threshold", "-30.2", "-30.0" }, { "Threshold", "-30.3", "-30.5" }, { "Threshold", "12", "0.0" },
         { "Out", "3.14", "3.1" },          { "Choke", "33.4", "33" },        { "Mix", "150", "100" },
-        { "Bypass", "0", "Off" },          { "Bypass", "1", "On" },
+        { "Bypass", "0", "Off" },          { "Bypass", "1", "On" },          { "Bypass", "0.4", "Off" },
+        { "Bypass", "0.6", "On" },         { "Mix", "33.6", "34" },
         { "Ratio", "4", "4.00 : 1" },      { "Ratio", "2.00 : 1", "2.00 : 1" }, { "Ratio", "1", "1.00 : 1" },
         { "Ratio", "10", "10.00 : 1" },    { "Ratio", "Inf", "inf : 1" },     { "Ratio", "inf : 1", "inf : 1" },
         { "Ratio", "I", "inf : 1" },
@@ -354,7 +304,7 @@ TEST_F (CompressorThroughHost, LearntControllersMoveTheirParametersEffectInclude
     load(); // the first instance marked the settings file; write the slots over it
     plugin.reset();
     {
-        juce::PropertiesFile settings (settingsFile(), settingsOptions());
+        juce::PropertiesFile settings (TestHost::settingsFileOf (productName), TestHost::settingsFileOptions());
         EXPECT_EQ (settings.getIntValue ("initialized"), 1);
         for (int slot = 0; slot < 8; ++slot)
             EXPECT_EQ (settings.getIntValue (juce::String (slot), -99), -1) << "slot " << slot << " after the first run";

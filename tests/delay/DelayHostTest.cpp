@@ -38,15 +38,7 @@ float sqrtPosition (float value) // the Time knob's root-skewed position, degree
 
 TEST_F (DelayThroughHost, ShowsItsTenParametersInTableOrderWithTheirDefaults)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* label;
-        float defaultNormalised;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    TestHost::expectParameterTable (*plugin, {
         { "Time", "Time", "ms", sqrtPosition (500.0f), "500" },
         { "SyncTIME", "SyncTime", " ", 10.0f / 33.0f, "[10] 1/4" },
         { "Feedback", "Feedback", "%", 56.0f / 127.0f, "56" },
@@ -57,27 +49,7 @@ TEST_F (DelayThroughHost, ShowsItsTenParametersInTableOrderWithTheirDefaults)
         { "Bypass", "Effect", " ", 1.0f, "On" },
         { "TapeMode", "Delay Type", " ", 0.0f, "Tape Delay" },
         { "PingPong", "PingPong", " ", 0.5f, "0.00" },
-    };
-
-    const auto parameters = plugin->parameters();
-    ASSERT_EQ (parameters.size(), std::size (cases));
-    // The host's bypass switch is JUCE's wrapper's own, not the processor's Effect parameter.
-    auto* hostBypass = plugin->instance().getBypassParameter();
-    ASSERT_NE (hostBypass, nullptr);
-    EXPECT_TRUE (plugin->info (*hostBypass).addedByWrapper);
-
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto& expected = cases[i];
-        const auto& actual = parameters[i];
-        SCOPED_TRACE (expected.id);
-        EXPECT_EQ (actual.vst3Id, TestHost::vst3ParamIdFor (expected.id));
-        EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.label, expected.label);
-        EXPECT_NEAR (actual.defaultValue, expected.defaultNormalised, 1.0e-4f);
-        EXPECT_EQ (actual.defaultText, expected.defaultText);
-        EXPECT_TRUE (actual.automatable);
-    }
+    });
 }
 
 TEST_F (DelayThroughHost, WritesTheValueTextsOfItsOwnConversions)
