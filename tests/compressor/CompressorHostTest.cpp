@@ -301,8 +301,7 @@ TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
 // learnt move; the host hands it back, which moves the parameter.
 TEST_F (CompressorThroughHost, LearntControllersMoveTheirParametersEffectIncluded)
 {
-    load(); // the first instance marked the settings file; write the slots over it
-    plugin.reset();
+    plugin.reset(); // the first instance, made without a settings file, writes one as it goes
     {
         juce::PropertiesFile settings (TestHost::settingsFileOf (productName), TestHost::settingsFileOptions());
         EXPECT_EQ (settings.getIntValue ("initialized"), 1);
