@@ -289,14 +289,6 @@ void runWhilePumping (const std::vector<std::function<void()>>& jobs)
         thread.join();
 }
 
-juce::File settingsFileOf (const juce::String& productName)
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Velquor")
-        .getChildFile (productName)
-        .getChildFile (productName + ".settings");
-}
-
 void learnEverySlot (const juce::String& productName, int slots, int firstController)
 {
     juce::PropertiesFile::Options options;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "tests/battery/AudioThreadAllocations.h"
-#include "tests/host/HostTestSession.h"
+#include "tests/host/ProductChecks.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -136,7 +137,7 @@ void runWhilePumping (const std::vector<std::function<void()>>& jobs);
 
 // The settings file of a product in the test's private home, and MIDI-learn keys in it: slot i
 // learnt to controller firstController + i ("initialized" 1), as the editor's menu leaves them.
-juce::File settingsFileOf (const juce::String& productName);
+using TestHost::settingsFileOf;
 void learnEverySlot (const juce::String& productName, int slots, int firstController);
 void forgetSettings (const juce::String& productName);
 
@@ -164,11 +165,8 @@ struct KnownFault
     const char* key;
     const char* what;
 };
-constexpr KnownFault knownFaults[] = {
-    // The engine delays its whole output (one millisecond of look-ahead) and the processor
-    // reports no latency, so a host cannot align it.
-    { "Nembra Compressor", "unreported-latency", "reports a latency of 0 while its look-ahead delays the output by 1 ms" },
-};
+// None at present: a list of none is kept so that the next one is one line.
+inline constexpr std::array<KnownFault, 0> knownFaults {};
 
 //==============================================================================
 // The fixture of every case: the bundle under test, a fresh settings folder, and the row.

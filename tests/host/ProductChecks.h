@@ -1,9 +1,10 @@
 #pragma once
 // Checks that several products' host-level tests share: the parameter table as the host lists it,
-// and the product's settings file on disk (under the test's own HOME).
+// the product's settings file on disk (under the test's own HOME) and the values a chunk carries.
 #include "tests/host/HostTestSession.h"
 
-#include <initializer_list>
+#include <map>
+#include <vector>
 
 namespace TestHost
 {
@@ -18,7 +19,7 @@ struct ExpectedParameter
 
 // The processor's parameters, in this order and no others, each automatable, with these names,
 // unit labels and defaults; the host's bypass switch is JUCE's wrapper's own, not one of them.
-inline void expectParameterTable (Plugin& plugin, std::initializer_list<ExpectedParameter> table)
+inline void expectParameterTable (Plugin& plugin, const std::vector<ExpectedParameter>& table)
 {
     const auto parameters = plugin.parameters();
     ASSERT_EQ (parameters.size(), table.size());
@@ -54,5 +55,15 @@ inline juce::PropertiesFile::Options settingsFileOptions()
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
+}
+// The processor's own values, PARAM id to value, as its chunk carries them.
+inline std::map<juce::String, double> chunkValuesOf (Plugin& plugin)
+{
+    std::map<juce::String, double> values;
+    const auto chunk = plugin.pluginChunk();
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+    return values;
 }
 } // namespace TestHost

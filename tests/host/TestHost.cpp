@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,28 @@ bool isAddedByWrapper (juce::uint32 id)
 {
     return id == wrapperBypassId || id == wrapperProgramId
         || (id >= wrapperMidiControllerIds && id < wrapperMidiControllerIds + wrapperMidiControllerCount);
+}
+
+// The latency the plug-in's audio processor gives right now, as a host asks for it when the
+// plug-in announces a change; -1 when the instance is no VST3 plug-in.
+int latencyOfThePlugInItself (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    auto* component = visitor.component;
+    if (component == nullptr)
+        return -1;
+    Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
+    if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&audioProcessor)) != Steinberg::kResultOk
+        || audioProcessor == nullptr)
+        return -1;
+    const auto latency = (int) audioProcessor->getLatencySamples();
+    audioProcessor->release();
+    return latency;
 }
 
 // What JUCE's VST3 wrapper appends to the processor's own chunk in its component state.
@@ -246,6 +270,15 @@ void Plugin::prepare (double sampleRate, int blockSize)
     // As a DAW does: JUCE's host takes the rate over itself, and skips the plug-in's set-up when
     // the rate and block size it already holds are asked for again.
     plugin->prepareToPlay (sampleRate, blockSize);
+
+    // JUCE's host reads the latency before the plug-in is activated (and prepared); a plug-in
+    // that learns its latency in its prepareToPlay announces it with restartComponent, which
+    // reaches the host on its message loop, as in a DAW. Run the loop until the host holds the
+    // figure the plug-in gives (at once when nothing changed); one that never announces it
+    // leaves the host with the old figure.
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (plugin->getLatencySamples() != latencyOfThePlugInItself (*plugin) && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
 }
 
 void Plugin::release() { plugin->releaseResources(); }

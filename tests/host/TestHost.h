@@ -32,7 +32,8 @@
 //                                       p's getValue is the host's copy: it does not follow changes the
 //                                       plug-in makes itself (MIDI learn), its state chunk does
 //
-//   plugin->prepare (sampleRate, block) message thread
+//   plugin->prepare (sampleRate, block) message thread; runs the message loop until JUCE's host has
+//                                       taken a new latency the plug-in announced (restartComponent)
 //   plugin->process (audio, midi)       any one thread at a time (the "audio thread")
 //   plugin->render (input, block, midi) block by block through process; returns the output
 //   plugin->setPlayHead (&head)         tempo and position the plug-in sees

@@ -235,6 +235,7 @@ class WindowSpec:
     member: str
     rect: Rect
     sample_text: str = ""
+    caption: str = ""                # printed by the art under the window (a display's name)
 
 
 @dataclass(frozen=True)
@@ -270,3 +271,4 @@ class Product:
     preset_text: str = "New Sound"
     # Pictures of the product's own beside its background: (file name under art/, drawing function)
     pictures: Tuple[Tuple[str, Callable], ...] = ()
+    title_size: Optional[float] = None   # a long title set smaller than style.TITLE_SIZE

@@ -343,7 +343,7 @@ def _title(cv, product):
     x = 34
     brand = cv.mask().text("NEMBRA", x, 44, style.BRAND_SIZE, anchor="ls", tracking=7)
     cv.fill(brand, style.ACCENT)
-    title = cv.mask().text(product.title, x - 2, 100, style.TITLE_SIZE, anchor="ls", tracking=3)
+    title = cv.mask().text(product.title, x - 2, 100, product.title_size or style.TITLE_SIZE, anchor="ls", tracking=3)
     cv.shadow(title, dy=2, blur=1.5, opacity=0.8)
     cv.fill(title, style.INK)
     maker = cv.mask().text(style.MAKER, CANVAS_W - 34, 44, style.BRAND_SIZE - 4, anchor="rs", tracking=6)
@@ -463,8 +463,13 @@ def _window(cv, rect, radius=5.0, frame=3.0):
 def _plates(cv, product):
     for rect, kind in plates(product):
         _plate(cv, rect, radius=5.0 if kind == "group" else 4.0)
+    caps = cv.mask()
     for w in product.windows:
         _window(cv, w.rect)
+        if w.caption:
+            caps.text(w.caption, w.rect.cx, w.rect.y1 + 10 + cap_height(style.CAPTION_SIZE - 3), style.CAPTION_SIZE - 3,
+                      anchor="ms", tracking=2.5)
+    cv.fill(caps, style.INK_DIM)
 
 
 def _lamps(cv, product):

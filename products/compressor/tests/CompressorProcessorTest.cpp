@@ -1,0 +1,194 @@
+// The compressor processor in process: what each parameter stores into the engine, what the first
+// and every later prepare hand over, older preset files read from disk, and the block pass.
+#include "products/compressor/NembraCompressorAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+class CompressorProcessorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Settings and preset files land in a folder of this run, also outside CTest.
+        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-compressor", "");
+        scratch.createDirectory();
+        setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    }
+    static void TearDownTestSuite() { scratch.deleteRecursively(); }
+
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    inline static juce::File scratch;
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<NembraCompressorAudioProcessor> processor = std::make_unique<NembraCompressorAudioProcessor>();
+};
+
+TEST_F (CompressorProcessorTest, EachParameterStoresItsEngineField)
+{
+    processor->prepareToPlay (44100.0, 256);
+    auto& engine = processor->engine;
+    struct Case
+    {
+        const char* id;
+        float value;
+        std::function<float()> field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "Attack", 0.25f, [&] { return engine.attackMs.load(); }, 0.25f },
+        { "Release", 640.0f, [&] { return engine.releaseMs.load(); }, 640.0f },
+        { "Threshold", -12.5f, [&] { return engine.thresholdDb.load(); }, -12.5f },
+        { "Ratio", 0.75f, [&] { return engine.ratioAmount.load(); }, 0.75f },
+        { "Out", -3.5f, [&] { return engine.outDb.load(); }, -3.5f },
+        { "Bypass", 0.0f, [&] { return (float) engine.bypassed.load(); }, 1.0f }, // Effect off
+        { "Bypass", 1.0f, [&] { return (float) engine.bypassed.load(); }, 0.0f },
+        { "Choke", 100.0f, [&] { return engine.chokeDb.load(); }, -6.0f }, // 12 - 0.18 v
+        { "Choke", 0.0f, [&] { return engine.chokeDb.load(); }, 12.0f },
+        { "Choke", 50.0f, [&] { return engine.chokeDb.load(); }, 3.0f },
+        { "Mix", 100.0f, [&] { return engine.mix.load(); }, 1.0f },
+        { "Mix", 25.0f, [&] { return engine.mix.load(); }, 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        // From another value first, so that the parameter tree sees a change.
+        setPlain (c.id, c.value == 0.0f ? 1.0f : 0.0f);
+        setPlain (c.id, c.value);
+        EXPECT_FLOAT_EQ (c.field(), c.expected) << c.id << " = " << c.value;
+    }
+}
+
+// The engine is built with values of its own (attack 1.2 ms, mix 1 %, ...) that no parameter has:
+// the first prepare replaces them with the parameters' values, and a later prepare at another
+// rate hands over the current ones again along with the new look-ahead.
+TEST_F (CompressorProcessorTest, EveryPrepareHandsTheCurrentValuesAndTheLookAheadOver)
+{
+    auto& engine = processor->engine;
+    ASSERT_FLOAT_EQ (engine.mix.load(), 0.01f) << "the engine's own construction value";
+
+    processor->prepareToPlay (44100.0, 256);
+    struct Field
+    {
+        const char* what;
+        std::function<float()> field;
+        float expected;
+    };
+    const Field defaults[] = {
+        { "attack", [&] { return engine.attackMs.load(); }, 1.0f },
+        { "release", [&] { return engine.releaseMs.load(); }, 100.0f },
+        { "threshold", [&] { return engine.thresholdDb.load(); }, -30.0f },
+        { "ratio", [&] { return engine.ratioAmount.load(); }, 0.5f },
+        { "out", [&] { return engine.outDb.load(); }, 0.0f },
+        { "bypassed", [&] { return (float) engine.bypassed.load(); }, 0.0f },
+        { "choke", [&] { return engine.chokeDb.load(); }, 3.0f },
+        { "mix", [&] { return engine.mix.load(); }, 1.0f },
+    };
+    for (const auto& f : defaults)
+        EXPECT_FLOAT_EQ (f.field(), f.expected) << f.what;
+    EXPECT_EQ (processor->getLatencySamples(), 44);
+
+    setPlain ("Choke", 100.0f);
+    setPlain ("Mix", 40.0f);
+    engine.chokeDb.store (0.0f); // as if the engine had lost them
+    engine.mix.store (0.0f);
+    processor->prepareToPlay (96000.0, 256);
+    EXPECT_FLOAT_EQ (engine.chokeDb.load(), -6.0f);
+    EXPECT_FLOAT_EQ (engine.mix.load(), 0.4f);
+    EXPECT_EQ (processor->getLatencySamples(), 96);
+    EXPECT_EQ (engine.getLatencySamples(), 96);
+}
+
+TEST_F (CompressorProcessorTest, ProcessBlockRunsTheEngineAndLeavesTheMidiAsItIs)
+{
+    setPlain ("Bypass", 0.0f); // off: the look-ahead delay alone shows the engine ran
+    processor->prepareToPlay (48000.0, 128);
+
+    juce::AudioBuffer<float> audio (2, 128);
+    audio.clear();
+    audio.setSample (0, 10, 0.5f);
+    audio.setSample (1, 20, -0.25f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 30, 99), 3);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 50);
+    const auto midiBefore = midi;
+
+    processor->processBlock (audio, midi);
+
+    EXPECT_FLOAT_EQ (audio.getSample (0, 10 + 48), 0.5f);
+    EXPECT_FLOAT_EQ (audio.getSample (1, 20 + 48), -0.25f);
+    EXPECT_EQ (audio.getSample (0, 10), 0.0f);
+    ASSERT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
+    auto it = midiBefore.begin();
+    for (const auto metadata : midi)
+    {
+        const auto expected = *it++;
+        EXPECT_EQ (metadata.samplePosition, expected.samplePosition);
+        EXPECT_EQ (metadata.getMessage().getDescription(), expected.getMessage().getDescription());
+    }
+}
+
+//==============================================================================
+// Older preset files on disk reach the processor through loadFromFile: any file, with the magic
+// or read from its first byte, and the name stored is the path the caller made current.
+TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
+{
+    struct Case
+    {
+        const char* what;
+        bool magic;
+        int version;
+    };
+    const Case cases[] = { { "with the magic", true, 7 }, { "without it, from byte 0", false, 0 } };
+    const float values[] = { 3.0f, 450.0f, -24.5f, 0.875f, 6.0f, 0.0f, 100.0f, 55.0f };
+    const char* ids[] = { "Attack", "Release", "Threshold", "Ratio", "Out", "Bypass", "Choke", "Mix" };
+
+    const auto folder = scratch.getChildFile ("User Presets");
+    folder.createDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor = std::make_unique<NembraCompressorAudioProcessor>();
+        processor->legacyVersion = 99;
+
+        const auto file = folder.getChildFile (juce::String ("Old ") + (c.magic ? "magic" : "bare") + ".kbz");
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            if (c.magic)
+            {
+                out.write ("Vqlr", 4);
+                out.writeInt (c.version);
+            }
+            out.writeString ("Factory");
+            out.writeString ("Name Inside");
+            out.writeInt (0);
+            for (const float v : values)
+                out.writeFloat (v);
+        }
+
+        processor->currentPresetPath = file;
+        processor->loadFromFile (file);
+
+        for (size_t i = 0; i < std::size (ids); ++i)
+            EXPECT_FLOAT_EQ (plain (ids[i]), values[i]) << ids[i];
+        EXPECT_EQ (processor->legacyVersion, c.version);
+        EXPECT_EQ (processor->getState().getProperty ("presetName").toString(), file.getFullPathName());
+        // The values reached the engine as well.
+        EXPECT_FLOAT_EQ (processor->engine.ratioAmount.load(), 0.875f);
+        EXPECT_FLOAT_EQ (processor->engine.chokeDb.load(), -6.0f);
+        EXPECT_TRUE (processor->engine.bypassed.load());
+    }
+}
+} // namespace
