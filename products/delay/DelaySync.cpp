@@ -47,14 +47,6 @@ juce::String delayTypeName (float value, int)
     return rounded >= 0 && rounded < 7 ? names[rounded] : "err";
 }
 
-RoutingGains pingPongGains (float pingPong)
-{
-    const float p = std::max (pingPong, 0.0f);
-    const float q = std::max (-pingPong, 0.0f);
-    const float h = std::abs (pingPong) * 0.5f;
-    return { (1.0f - p) * h, (1.0f - h) * (1.0f - p), (1.0f - h) * (1.0f - q), (1.0f - q) * h };
-}
-
 float divisionToMs (int index, float bpm)
 {
     // 2.5 / bpm is one tick in seconds (a quarter note is 60 / bpm).

@@ -9,7 +9,8 @@
 //   Control fields, written by the change callbacks with relaxed stores, read by process:
 //     timeMs, syncTicks, syncOn, feedback, spinDepth, mix, bypassed, bpm, gainLL, gainLR, gainRL,
 //     gainRR, lfoIncrement (= Spin % * 0.01 * lfoBaseIncrement), numInputChannels (prepareToPlay)
-//   setPingPong (v), setSpin (percent)        the routing gains and the spin pair of one callback
+//   setPingPong (v), setSpin (percent)        the PingPong and Spin callbacks: the four routing gains,
+//                                             the LFO rate and depth, each a relaxed store
 //   setTone (note), setType (type), reset ()  any thread: queued, applied by the next process block
 //   Editor: lfoValue (load), inputPeakL/R, outputPeakL/R (take with exchange (0.0f))
 

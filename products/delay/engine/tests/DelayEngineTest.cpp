@@ -4,6 +4,7 @@
 
 #include "products/delay/engine/tests/EngineTestUtil.h"
 
+// Each echo crosses to the other side at the centre and goes to one side only at the ends.
 TEST (DelayEngine, PingPongGains)
 {
     struct Case { float v, ll, lr, rl, rr; };
@@ -12,6 +13,8 @@ TEST (DelayEngine, PingPongGains)
         { 1.0f, 0.0f, 0.0f, 0.5f, 0.5f },
         { -1.0f, 0.5f, 0.5f, 0.0f, 0.0f },
         { -0.75f, 0.375f, 0.625f, 0.15625f, 0.09375f },
+        { 0.5f, 0.125f, 0.375f, 0.75f, 0.25f },
+        { -0.5f, 0.25f, 0.75f, 0.375f, 0.125f },
     };
     DelayEngine engine;
     for (const auto& c : cases)
