@@ -313,7 +313,7 @@ void DelayEngine::setTone (float note) noexcept { pendingToneNote.store (note, r
 
 void DelayEngine::setType (unsigned int type) noexcept
 {
-    pendingType.store ((int32_t) std::min (type, 6u), relaxed);
+    pendingType.store ((int32_t) std::min (type, (unsigned int) delayTypes.size() - 1), relaxed);
 }
 
 void DelayEngine::reset() noexcept { pendingReset.store (true, relaxed); }
@@ -358,16 +358,12 @@ void DelayEngine::applyTone (float note) noexcept
 
 void DelayEngine::applyType (int32_t type) noexcept
 {
-    if (type == 0)
+    const int32_t stages = delayTypes[(size_t) type].stages;
+    tapeMode = stages == 0;
+    if (! tapeMode)
     {
-        tapeMode = true;
-    }
-    else
-    {
-        static constexpr int32_t stagesOfType[] = { 0, 1024, 2048, 4096, 8192, 16384, 32768 };
-        tapeMode = false;
-        bbdL.setStages (stagesOfType[type]);
-        bbdR.setStages (stagesOfType[type]);
+        bbdL.setStages (stages);
+        bbdR.setStages (stages);
     }
     applyReset();
 }
