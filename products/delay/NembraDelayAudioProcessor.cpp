@@ -42,8 +42,8 @@ NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delay
                       });
     addParameter ("Bypass", "Effect", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
                   [this] (float v) { relaxedStore (engine.bypassed, v == 0.0f); });
-    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, (float) (delayTypes.size() - 1), 1.0f), 0.0f, delayTypeName, {},
-                  [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
+    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, (float) (delayTypes.size() - 1), 1.0f), 0.0f,
+                  delayTypeName, {}, [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
     addParameter ("PingPong", "PingPong", " ", linearRange (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
                   [this] (float v) { engine.setPingPong (v); });
 
