@@ -96,6 +96,7 @@ BENCHMARK (BM_DelayEngineSilentTail)->ArgName ("type")->DenseRange (0, 6)->Unit 
 
 #include "framework/dsp/ButterworthBank.h"
 #include "framework/dsp/DspMath.h"
+#include "framework/dsp/Saturation.h"
 
 namespace
 {
@@ -179,8 +180,8 @@ void BM_DelayFloorBbdFilters (benchmark::State& state)
             __m128 y = x;
             for (int k = 0; k < 4; ++k)
                 y = banks[k].lowpass (y, g, gPlusTwoR[k], d[k], sqrtG, invSqrtG, guard);
-            const __m128 yy = _mm_mul_ps (y, y);
-            const __m128 sat = _mm_mul_ps (_mm_div_ps (_mm_add_ps (yy, _mm_set1_ps (27.0f)), _mm_add_ps (_mm_mul_ps (yy, _mm_set1_ps (9.0f)), _mm_set1_ps (27.0f))), y);
+            // The engine's saturation; a pair's operations act on all four lanes of its register alike.
+            const __m128 sat = nembra::dsp::padeSaturate<nembra::dsp::SaturationOrder::divideThenScale> (nembra::dsp::StereoPair { y }).v;
             sum = _mm_add_ps (sum, _mm_mul_ps (toneTwoR, tone.bandpass (sat, toneG, toneGPlusTwoR, toneD, toneSqrtG, toneInvSqrtG, guard)));
         }
         benchmark::DoNotOptimize (sum);

@@ -1,5 +1,7 @@
 #include "products/delay/DelaySync.h"
 
+#include "products/delay/engine/DelayTypes.h"
+
 #include <cmath>
 
 namespace DelaySync
@@ -41,18 +43,8 @@ juce::String syncDivisionText (float value, int)
 
 juce::String delayTypeName (float value, int)
 {
-    static constexpr const char* names[] = { "Tape Delay", "BBD 1024", "BBD 2048", "BBD 4096",
-                                             "BBD 8192",   "BBD 16384", "BBD 32768" };
     const auto rounded = (long) std::round (value);
-    return rounded >= 0 && rounded < 7 ? names[rounded] : "err";
-}
-
-RoutingGains pingPongGains (float pingPong)
-{
-    const float p = std::max (pingPong, 0.0f);
-    const float q = std::max (-pingPong, 0.0f);
-    const float h = std::abs (pingPong) * 0.5f;
-    return { (1.0f - p) * h, (1.0f - h) * (1.0f - p), (1.0f - h) * (1.0f - q), (1.0f - q) * h };
+    return rounded >= 0 && rounded < (long) delayTypes.size() ? delayTypes[(size_t) rounded].name : "err";
 }
 
 float divisionToMs (int index, float bpm)

@@ -34,12 +34,6 @@ int findSyncDivision (int ticks);
 juce::String syncDivisionText (float value, int maximumLength = 0);
 juce::String delayTypeName (float value, int maximumLength = 0);
 
-struct RoutingGains
-{
-    float gainLL, gainLR, gainRL, gainRR;
-};
-RoutingGains pingPongGains (float pingPong);
-
 // Milliseconds of a division at a tempo, in float as the time knob receives it.
 float divisionToMs (int index, float bpm);
 // The index of the division nearest to a time at a tempo.

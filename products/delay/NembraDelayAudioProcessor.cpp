@@ -31,12 +31,7 @@ NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delay
     addParameter ("Tone", "Tone", " ", linearRange (0.0f, 127.0f, 1.0f), 64.0f, {}, {},
                   [this] (float v) { engine.setTone (v); });
     addParameter ("Spin", "Spin", "%", linearRange (0.0f, 100.0f, 1.0f), 0.0f, {}, {},
-                  [this] (float v)
-                  {
-                      const float x = v * 0.01f;
-                      relaxedStore (engine.lfoIncrement, x * engine.lfoBaseIncrement.load (std::memory_order_relaxed));
-                      relaxedStore (engine.spinDepth, x * 0.0025f);
-                  });
+                  [this] (float v) { engine.setSpin (v); });
     addParameter ("Mix", "Mix", "%", linearRange (0.0f, 100.0f, 1.0f), 50.0f, {}, {},
                   [this] (float v) { relaxedStore (engine.mix, v * 0.01f); });
     addMetaParameter ("Sync", "Sync", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
@@ -47,17 +42,10 @@ NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delay
                       });
     addParameter ("Bypass", "Effect", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
                   [this] (float v) { relaxedStore (engine.bypassed, v == 0.0f); });
-    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, 6.0f, 1.0f), 0.0f, delayTypeName, {},
-                  [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
+    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, (float) (delayTypes.size() - 1), 1.0f), 0.0f,
+                  delayTypeName, {}, [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
     addParameter ("PingPong", "PingPong", " ", linearRange (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
-                  [this] (float v)
-                  {
-                      const auto gains = pingPongGains (v);
-                      relaxedStore (engine.gainLL, gains.gainLL);
-                      relaxedStore (engine.gainLR, gains.gainLR);
-                      relaxedStore (engine.gainRL, gains.gainRL);
-                      relaxedStore (engine.gainRR, gains.gainRR);
-                  });
+                  [this] (float v) { engine.setPingPong (v); });
 
     completeConstruction();
 }

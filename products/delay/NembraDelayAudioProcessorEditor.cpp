@@ -32,9 +32,6 @@ constexpr KnobPlace knobPlaces[] = {
     { &NembraDelayAudioProcessorEditor::mixKnob, 1030, 144, 140, 172, 34.0f, 0.0f },
     { &NembraDelayAudioProcessorEditor::pingPongKnob, 920, 284, 200, 208, 34.0f, 40.0f },
 };
-
-constexpr const char* delayTypeNames[] = { "Tape Delay", "BBD 1024", "BBD 2048", "BBD 4096",
-                                           "BBD 8192",   "BBD 16384", "BBD 32768" };
 } // namespace
 
 NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAudioProcessor& processorToUse)
@@ -54,8 +51,8 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
         addKnob (setup.knob, setup.id, setup.tooltip);
 
     addAndMakeVisible (delayTypeBox);
-    for (int i = 0; i < (int) std::size (delayTypeNames); ++i)
-        delayTypeBox.addItem (delayTypeNames[i], i + 1);
+    for (size_t i = 0; i < delayTypes.size(); ++i)
+        delayTypeBox.addItem (delayTypes[i].name, (int) i + 1);
     if (auto* tapeMode = processor.parameters.getParameter ("TapeMode"))
         delayTypeAttachment = std::make_unique<AudioSafeComboBoxAttachment> (*tapeMode, delayTypeBox);
 

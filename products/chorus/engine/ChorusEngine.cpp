@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/dsp/PairedBlocks.h"
+#include "framework/dsp/Saturation.h"
 
 namespace
 {
@@ -41,11 +42,12 @@ P readBehind (const LineTaps& l, const LineTaps& r, int32_t writeIndex, IntPair 
 }
 
 // The feedback for the next sample from this sample's wet signal: only what lies above 222 Hz goes
-// round again, through the saturating curve.
+// round again, through the saturating curve (in the order the chorus's output was made with: the
+// other order would change about a quarter of its samples by an ulp or two).
 P feedbackFrom (P wet, OnePolePair& lowpass, P curve, P guard) noexcept
 {
     const P h = (wet - lowpass.lowpass (wet, guard)) * curve;
-    return h * (h * h + P::both (27.0f)) / (P::both (9.0f) * (h * h) + P::both (27.0f)) + guard;
+    return nembra::dsp::padeSaturate<nembra::dsp::SaturationOrder::scaleThenDivide> (h) + guard;
 }
 
 #if NEMBRA_STEREO_PAIR_SSE2

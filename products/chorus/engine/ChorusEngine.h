@@ -46,8 +46,6 @@ public:
 
     // 2f - |f| f: -1, 0 and 1 stay put, 0.5 gives 0.75.
     static float feedbackGain (float f) noexcept { return 2.0f * f - std::abs (f) * f; }
-    // Follows h for small values, 1 at h = 3, slope 1/9 beyond.
-    static float saturate (float h) noexcept { return h * (h * h + 27.0f) / (9.0f * (h * h) + 27.0f); }
 
     struct MixGains
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/dsp/Saturation.h"
 #include "framework/dsp/StereoPair.h"
 
 namespace
@@ -14,10 +15,12 @@ constexpr float kNoToneRequest = std::numeric_limits<float>::quiet_NaN();
 
 using nembra::dsp::raisePeak;
 
-// (3,2) Pade form of tanh: slope 1 at 0, tending to y / 9 for large y. Order as written.
-inline float saturate (float y) noexcept
+// The feedback stage's saturation, in the order the delay's output was made with (the other order
+// would change about one sample in ten by an ulp or two).
+template <typename Value>
+inline Value saturate (Value y) noexcept
 {
-    return (y * y + 27.0f) / (y * y * 9.0f + 27.0f) * y;
+    return nembra::dsp::padeSaturate<nembra::dsp::SaturationOrder::divideThenScale> (y);
 }
 
 using P = nembra::dsp::StereoPair;
@@ -313,7 +316,7 @@ void DelayEngine::setTone (float note) noexcept { pendingToneNote.store (note, r
 
 void DelayEngine::setType (unsigned int type) noexcept
 {
-    pendingType.store ((int32_t) std::min (type, 6u), relaxed);
+    pendingType.store ((int32_t) std::min (type, (unsigned int) delayTypes.size() - 1), relaxed);
 }
 
 void DelayEngine::reset() noexcept { pendingReset.store (true, relaxed); }
@@ -358,16 +361,12 @@ void DelayEngine::applyTone (float note) noexcept
 
 void DelayEngine::applyType (int32_t type) noexcept
 {
-    if (type == 0)
+    const int32_t stages = delayTypes[(size_t) type].stages;
+    tapeMode = stages == 0;
+    if (! tapeMode)
     {
-        tapeMode = true;
-    }
-    else
-    {
-        static constexpr int32_t stagesOfType[] = { 0, 1024, 2048, 4096, 8192, 16384, 32768 };
-        tapeMode = false;
-        bbdL.setStages (stagesOfType[type]);
-        bbdR.setStages (stagesOfType[type]);
+        bbdL.setStages (stages);
+        bbdR.setStages (stages);
     }
     applyReset();
 }
@@ -662,7 +661,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         // side takes the feedback that the output side made kBankLag steps before, so the four banks
         // are independent and share each vector operation. At the ends of the run one side runs alone.
         auto outputSide = [&] (int j, P y) {
-            const P sat = (y * y + P::both (27.0f)) / (y * y * P::both (9.0f) + P::both (27.0f)) * y;
+            const P sat = saturate (y);
             // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
             const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
             const P bp = (toneS1 + v) * toneSqrtG * toneInvSqrtG;

@@ -9,7 +9,8 @@
 //   Control fields, written by the change callbacks with relaxed stores, read by process:
 //     timeMs, syncTicks, syncOn, feedback, spinDepth, mix, bypassed, bpm, gainLL, gainLR, gainRL,
 //     gainRR, lfoIncrement (= Spin % * 0.01 * lfoBaseIncrement), numInputChannels (prepareToPlay)
-//   setPingPong (v), setSpin (percent)        the routing gains and the spin pair of one callback
+//   setPingPong (v), setSpin (percent)        the PingPong and Spin callbacks: the four routing gains,
+//                                             the LFO rate and depth, each a relaxed store
 //   setTone (note), setType (type), reset ()  any thread: queued, applied by the next process block
 //   Editor: lfoValue (load), inputPeakL/R, outputPeakL/R (take with exchange (0.0f))
 
@@ -20,6 +21,7 @@
 #include "framework/dsp/OnePoleSmoother.h"
 #include "framework/dsp/SvfStage.h"
 #include "products/delay/engine/BbdLine.h"
+#include "products/delay/engine/DelayTypes.h"
 #include "products/delay/engine/TapeLine.h"
 
 static_assert (std::atomic<float>::is_always_lock_free, "control fields must be lock-free");
@@ -27,7 +29,7 @@ static_assert (std::atomic<int32_t>::is_always_lock_free, "control fields must b
 
 struct DelayEngine
 {
-    static constexpr int32_t kMaxStages = 32768;
+    static constexpr int32_t kMaxStages = delayTypes.back().stages;
     static constexpr float kTapeSeconds = 5.0f;
     static constexpr float kMinTapeSeconds = 0.002f;
     static constexpr float kToneK = -5.0f;
@@ -85,7 +87,8 @@ struct DelayEngine
 
     // Tone as a MIDI note (0..127): the tone filter's centre frequency.
     void setTone (float note) noexcept;
-    // 0: tape lines; 1..5: 1024..16384 buckets; 6 and anything else: 32768 buckets. Clears the lines.
+    // An index into delayTypes (0: tape lines; 1..6: 1024..32768 buckets); anything past the table
+    // is its last entry. Clears the lines.
     void setType (unsigned int type) noexcept;
     // Clears every line, the tone filters and the feedback samples.
     void reset() noexcept;

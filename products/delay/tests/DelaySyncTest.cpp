@@ -1,4 +1,4 @@
-// Tempo sync: the division table and its searches, the type names and the ping-pong gains.
+// Tempo sync: the division table and its searches; the type names.
 #include "products/delay/DelaySync.h"
 
 #include <gtest/gtest.h>
@@ -138,30 +138,5 @@ TEST (DelayTypeName, NamesTheRoundedTypeAndErrOutsideTheTable)
                            { 6.5f, "err" },        { 7.0f, "err" },       { -1.0f, "err" } };
     for (const auto& c : cases)
         EXPECT_EQ (delayTypeName (c.value, 0), c.text) << c.value;
-}
-
-TEST (PingPongGains, RouteEachEchoAcrossAtTheCentreAndToOneSideAtTheEnds)
-{
-    struct Case
-    {
-        float pingPong;
-        RoutingGains gains;
-    };
-    const Case cases[] = {
-        { 0.0f, { 0.0f, 1.0f, 1.0f, 0.0f } },
-        { 1.0f, { 0.0f, 0.0f, 0.5f, 0.5f } },
-        { -1.0f, { 0.5f, 0.5f, 0.0f, 0.0f } },
-        { 0.5f, { 0.125f, 0.375f, 0.75f, 0.25f } },
-        { -0.5f, { 0.25f, 0.75f, 0.375f, 0.125f } },
-    };
-    for (const auto& c : cases)
-    {
-        const auto gains = pingPongGains (c.pingPong);
-        SCOPED_TRACE (c.pingPong);
-        EXPECT_FLOAT_EQ (gains.gainLL, c.gains.gainLL);
-        EXPECT_FLOAT_EQ (gains.gainLR, c.gains.gainLR);
-        EXPECT_FLOAT_EQ (gains.gainRL, c.gains.gainRL);
-        EXPECT_FLOAT_EQ (gains.gainRR, c.gains.gainRR);
-    }
 }
 } // namespace

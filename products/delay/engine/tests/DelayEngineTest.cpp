@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "products/delay/engine/tests/EngineTestUtil.h"
 
+// Each echo crosses to the other side at the centre and goes to one side only at the ends.
 TEST (DelayEngine, PingPongGains)
 {
     struct Case { float v, ll, lr, rl, rr; };
@@ -12,6 +14,8 @@ TEST (DelayEngine, PingPongGains)
         { 1.0f, 0.0f, 0.0f, 0.5f, 0.5f },
         { -1.0f, 0.5f, 0.5f, 0.0f, 0.0f },
         { -0.75f, 0.375f, 0.625f, 0.15625f, 0.09375f },
+        { 0.5f, 0.125f, 0.375f, 0.75f, 0.25f },
+        { -0.5f, 0.25f, 0.75f, 0.375f, 0.125f },
     };
     DelayEngine engine;
     for (const auto& c : cases)
@@ -66,6 +70,31 @@ TEST (DelayEngine, ToneAndTypeAreAppliedByTheNextBlock)
         EXPECT_EQ (engine.bbdL.activeStages, t.stages) << t.type;
         EXPECT_EQ (engine.bbdR.activeStages, t.stages) << t.type;
     }
+}
+
+// The one table of delay types serves the parameter texts, the editor's list and the engine: each
+// name must say what the engine runs for it, and the engine must run what the table says.
+TEST (DelayEngine, EachDelayTypeNameSaysWhatTheEngineRuns)
+{
+    ASSERT_EQ (delayTypes.size(), 7u);
+    EXPECT_STREQ (delayTypes[0].name, "Tape Delay");
+    EXPECT_EQ (delayTypes[0].stages, 0);
+    DelayEngine engine;
+    for (size_t i = 1; i < delayTypes.size(); ++i)
+    {
+        SCOPED_TRACE (delayTypes[i].name);
+        EXPECT_EQ (delayTypes[i].stages, 1024 << (i - 1)); // 1024 to 32768, doubling
+        EXPECT_EQ (std::string (delayTypes[i].name), "BBD " + std::to_string (delayTypes[i].stages));
+        engine.setType ((unsigned int) i);
+        engine.process (nullptr, 0, 0);
+        EXPECT_FALSE (engine.tapeMode);
+        EXPECT_EQ (engine.bbdL.activeStages, delayTypes[i].stages);
+        EXPECT_EQ (engine.bbdR.activeStages, delayTypes[i].stages);
+    }
+    engine.setType (0);
+    engine.process (nullptr, 0, 0);
+    EXPECT_TRUE (engine.tapeMode);
+    EXPECT_EQ (DelayEngine::kMaxStages, 32768);
 }
 
 // An impulse on the left input comes back on the right output (PingPong 0) at the set time.
