@@ -20,8 +20,11 @@
 //
 // A product editor derives from it, builds its own controls in its constructor, then calls
 // completeConstruction(); it lays out its controls in layoutProduct() and adds its timer work in
-// productTimerTick().
-class ProductEditor : public juce::AudioProcessorEditor, private juce::Timer
+// productTimerTick(). Its one ParameterPoller serves the audio-safe attachments of every control
+// inside it, however they were attached.
+class ProductEditor : public juce::AudioProcessorEditor,
+                      public ParameterPoller::Host,
+                      private juce::Timer
 {
 public:
     static constexpr int baseWidth = 1200;
@@ -57,6 +60,8 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
+
+    ParameterPoller& getParameterPoller() override { return parameterPoller; }
 
     void showGuiSizeMenu();
     // The menu showGuiSizeMenu shows, built without showing it.
@@ -129,6 +134,7 @@ public:
 private:
     double scale = 0.5;
     int tooltipDelayMs = tooltipsOffDelayMs;
+    ParameterPoller parameterPoller;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };
