@@ -199,13 +199,35 @@ void ProductEditor::resized()
     layoutProduct();
 }
 
-void ProductEditor::paint (juce::Graphics& g)
+const juce::Image& ProductEditor::scaledBackgroundFor (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    const auto fill = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    // On a scaled display the context paints more pixels than the editor has: scale the picture
+    // to those, so that it is no blurrier than when it was drawn from its full size every time.
+    const auto pixelScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::jmax (1, juce::roundToInt (getWidth() * pixelScale));
+    const int h = juce::jmax (1, juce::roundToInt (getHeight() * pixelScale));
 
+    if (scaledBackground.getWidth() == w && scaledBackground.getHeight() == h && scaledBackgroundFill == fill)
+        return scaledBackground;
+
+    // The window colour with the picture drawn over it from its full size by the graphics
+    // context, as a paint did before: the same resampling, so the same pixels.
+    scaledBackground = juce::Image (fill.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+    scaledBackgroundFill = fill;
+    juce::Graphics scaling (scaledBackground);
+    scaling.fillAll (fill);
     const auto background = decode (identity.background);
     if (background.isValid())
-        g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
+        scaling.drawImage (background, 0, 0, w, h, 0, 0, background.getWidth(), background.getHeight());
+    return scaledBackground;
+}
+
+void ProductEditor::paint (juce::Graphics& g)
+{
+    // Scaled once per size: the meters repaint the editor 25 times a second.
+    const auto& background = scaledBackgroundFor (g);
+    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
 
     // The dark band behind the meters: a ring segment over the top, its ends rounded off by
     // quadratic curves.

@@ -109,6 +109,8 @@ protected:
 
 private:
     void rescaleButtonImages();
+    // The window colour under the background picture scaled to the pixels the context paints.
+    const juce::Image& scaledBackgroundFor (juce::Graphics& g);
     void applyButtonImages();
     void placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle);
 
@@ -135,6 +137,9 @@ private:
     double scale = 0.5;
     int tooltipDelayMs = tooltipsOffDelayMs;
     ParameterPoller parameterPoller;
+    // Made at the first paint after a change of size (or of the window colour), then only drawn.
+    juce::Image scaledBackground;
+    juce::Colour scaledBackgroundFill;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };
