@@ -1,5 +1,6 @@
 #include "framework/editor/ProductEditor.h"
 
+#include "framework/controls/ControlAssets.h"
 #include "framework/editor/ImageResizer.h"
 
 #include <NembraAssets.h>
@@ -43,8 +44,8 @@ ProductEditor::~ProductEditor()
     stopTimer();
 
     if (auto* settings = getSettings())
-        if (settings->getDoubleValue ("Scale", 0.0) != scale)
-            settings->setValue ("Scale", scale);
+        if (settings->getDoubleValue (SettingsKey::scale, 0.0) != scale)
+            settings->setValue (SettingsKey::scale, scale);
 
     // The last editor of this plug-in file lets the shared look-and-feel go: stop it being the
     // default first, so nothing is left drawing with it.
@@ -56,7 +57,7 @@ void ProductEditor::completeConstruction()
 {
     auto* settings = getSettings();
 
-    scale = settings != nullptr ? settings->getDoubleValue ("Scale", 0.0) : 0.0;
+    scale = settings != nullptr ? settings->getDoubleValue (SettingsKey::scale, 0.0) : 0.0;
     if (scale <= 0.0)
         scale = 0.5;
     setSize ((int) (baseWidth * scale), (int) (baseHeight * scale));
@@ -81,7 +82,7 @@ void ProductEditor::completeConstruction()
     // pick up the shared look now rather than at the first resize.
     sendLookAndFeelChange();
 
-    setTooltipsShown (settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+    setTooltipsShown (tooltipsStored());
 
     applyButtonImages();
     nextButton.onClick = [this] { presetManager->loadNextPreset(); };
@@ -93,6 +94,12 @@ void ProductEditor::completeConstruction()
     updateVersionLabel();
 
     startTimer (40);
+}
+
+bool ProductEditor::tooltipsStored() const
+{
+    auto* settings = getSettings();
+    return settings != nullptr && settings->getBoolValue (SettingsKey::showTooltips, false);
 }
 
 void ProductEditor::setTooltipsShown (bool shown)
@@ -269,7 +276,6 @@ void ProductEditor::showGuiSizeMenu()
 
 juce::PopupMenu ProductEditor::createGuiSizeMenu() const
 {
-    auto* settings = getSettings();
     const int currentPercent = juce::roundToInt (scale * 200.0);
 
     juce::PopupMenu menu;
@@ -277,7 +283,7 @@ juce::PopupMenu ProductEditor::createGuiSizeMenu() const
     for (int percent = 80; percent <= 200; percent += 20)
         menu.addItem (percent, juce::String (percent) + "% ", true, percent == currentPercent);
     menu.addSeparator();
-    menu.addItem (1, "Show Tooltips", true, settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+    menu.addItem (1, "Show Tooltips", true, tooltipsStored());
     return menu;
 }
 
@@ -288,10 +294,9 @@ void ProductEditor::guiSizeMenuFinished (int result, juce::Component::SafePointe
 
     if (result == 1)
     {
-        auto* settings = editor->getSettings();
-        const bool shown = settings != nullptr && settings->getBoolValue ("Show Tooltips", false);
-        if (settings != nullptr)
-            settings->setValue ("Show Tooltips", ! shown);
+        const bool shown = editor->tooltipsStored();
+        if (auto* settings = editor->getSettings())
+            settings->setValue (SettingsKey::showTooltips, ! shown);
         editor->setTooltipsShown (! shown);
         return;
     }
@@ -313,11 +318,8 @@ void ProductEditor::timerCallback()
 //==============================================================================
 juce::Font ProductEditor::loadEmbeddedFont (int variant)
 {
-    static const juce::Typeface::Ptr typeface =
-        juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf, (size_t) NembraAssets::LatoHeavy_ttfSize);
-
     captionKerning = variant > 0 ? 0.16f : identity.captionKerning;
-    juce::Font font (typeface);
+    juce::Font font (getEmbeddedTypeface());
     font.setHeight (14.0f);
     font.setExtraKerningFactor (0.0f);
     font.setHorizontalScale (variant > 0 ? 0.88f : 0.86f);

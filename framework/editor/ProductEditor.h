@@ -27,6 +27,13 @@ class ProductEditor : public juce::AudioProcessorEditor,
                       private juce::Timer
 {
 public:
+    // Keys of the product's settings file.
+    struct SettingsKey
+    {
+        static constexpr const char* scale = "Scale";
+        static constexpr const char* showTooltips = "Show Tooltips";
+    };
+
     static constexpr int baseWidth = 1200;
     static constexpr int baseHeight = 620;
     static constexpr int tooltipsOnDelayMs = 700;
@@ -108,6 +115,7 @@ protected:
     void setTooltipsShown (bool shown);
 
 private:
+    bool tooltipsStored() const;
     void rescaleButtonImages();
     // The window colour under the background picture scaled to the pixels the context paints.
     const juce::Image& scaledBackgroundFor (juce::Graphics& g);

@@ -1,6 +1,8 @@
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
+#include "framework/controls/ControlAssets.h"
+
 #include <DelayArt.h>
 #include <gtest/gtest.h>
 
@@ -150,4 +152,16 @@ TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAn
                     ++differing;
         EXPECT_EQ (differing, 0);
     }
+}
+
+TEST_F (DelayEditorTest, CaptionsAndKnobsDrawWithTheOneEmbeddedTypeface)
+{
+    auto editor = openEditor();
+    const auto typeface = getEmbeddedTypeface();
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_EQ (typeface->getName(), embeddedFontFamily);
+    for (const int variant : { 0, 1 })
+        EXPECT_EQ (editor->captionFont (variant).getTypefacePtr(), typeface) << "variant " << variant;
+    EXPECT_EQ (getKnobFont().getTypefacePtr(), typeface);
+    EXPECT_EQ (editor->timeKnob.valueLabel.getFont().getTypefacePtr(), typeface);
 }
