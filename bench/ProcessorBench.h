@@ -17,15 +17,17 @@
 namespace processor_bench
 {
 // JUCE's message machinery, which the parameter tree needs, and a private home folder: a processor
-// writes its settings file there, never into the user's own.
+// writes its settings file there, never into the user's own. The session stays up until the process
+// ends: shut down from a static destructor, JUCE would walk its list of objects deleted at shutdown
+// after that list (a function-local static made later, by the first painted text) is gone.
 inline void startJuceOnce()
 {
-    static const auto session = []
+    static const auto* session = []
     {
         auto home = juce::File::createTempFile ("nembra-bench-home");
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        return std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        return new juce::ScopedJuceInitialiser_GUI();
     }();
     juce::ignoreUnused (session);
 }

@@ -4,6 +4,7 @@ and writes bench/RESULTS.md and the table between the bench markers at the end o
 
     bench/run_bench.py [--build build-bench] [--repetitions 10] [--min-time 0.15] [--cpu N] [--nice -20]
     bench/run_bench.py --from-json results.json     (tables from an earlier run's JSON)
+    bench/run_bench.py --editor-paint-only --cpu 7  (only the editor repaints: their section of RESULTS.md)
 
 Standard library only. Figures are the mean of the repetitions (Google Benchmark's aggregates);
 ns per sample is wall time per stereo sample, "x real time" the seconds of 48 kHz stereo audio that
@@ -16,11 +17,18 @@ import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
+PAINT_BEGIN, PAINT_END = "<!-- editor-paint:begin -->", "<!-- editor-paint:end -->"
+
+# The editor repaints before the background was scaled once per size: figures measured once on the
+# code as it was, kept beside this script; the "after" column is measured by each run.
+PAINT_BEFORE = os.path.join(ROOT, "bench", "editor_paint_before.json")
+PAINT_PREFIX = "BM_EditorPaint/"
 
 # Our engine against its juce_dsp peer: label, ours, peer, whether the work is comparable
 # (then ours must be no slower).
@@ -128,6 +136,8 @@ def load_means(path):
         data = json.load(f)
     means = {}
     for b in data["benchmarks"]:
+        if "ns_per_sample" not in b:
+            continue  # not an audio benchmark (the editor repaints: load_paints)
         if b.get("run_type") == "iteration":
             entry = means.setdefault(b["run_name"], {})
             entry["best"] = min(entry.get("best", float("inf")), b["ns_per_sample"])
@@ -143,6 +153,87 @@ def load_means(path):
             entry["sd"] = b.get("ns_per_sample")
             entry["n"] = b.get("repetitions", 1)
     return {k: v for k, v in means.items() if "ns" in v}, data.get("context", {})
+
+
+TIME_UNIT_US = {"ns": 1.0e-3, "us": 1.0, "ms": 1.0e3, "s": 1.0e6}
+
+
+def load_paints(path):
+    """Microseconds per whole editor repaint, per benchmark: mean, median and best of the
+    repetitions, and their coefficient of variation."""
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "iteration" and b["run_name"].startswith(PAINT_PREFIX):
+            runs.setdefault(b["run_name"], []).append(b["real_time"] * TIME_UNIT_US[b.get("time_unit", "ns")])
+    return {name: paint_figures(times) for name, times in runs.items()}, data.get("context", {})
+
+
+def paint_figures(times):
+    mean = statistics.mean(times)
+    cv = statistics.stdev(times) / mean if len(times) > 1 else 0.0
+    return {"mean": mean, "median": statistics.median(times), "best": min(times), "cv": cv, "n": len(times)}
+
+
+def load_paints_before():
+    try:
+        with open(PAINT_BEFORE) as f:
+            return json.load(f)
+    except OSError:
+        return {"figures": {}}
+
+
+def paint_label(name):
+    """BM_EditorPaint/Delay/percent:100 -> Delay, 100 % (600 x 310)."""
+    m = re.match(re.escape(PAINT_PREFIX) + r"(\w+)/percent:(\d+)$", name)
+    if not m:
+        return f"`{name}`"
+    percent = int(m.group(2))
+    return f"{m.group(1)}, {percent} % ({600 * percent // 100} x {310 * percent // 100})"
+
+
+def paint_section(paints, context):
+    before = load_paints_before()
+    old = before.get("figures", {})
+    names = sorted(set(old) | set(paints), key=lambda n: (n.split("/")[1], int(n.rsplit(":", 1)[-1]) if ":" in n else 0))
+    rows = [PAINT_BEGIN, "## Editor repaint", "",
+            "A product editor in process on its own processor, painted whole (background, meter band, every",
+            "control) into an image of its size, microseconds per repaint; the meters repaint 25 times a second.",
+            "The picture painted is the same before and after (the delay editor's tests compare the background",
+            "with the picture drawn from its full size, pixel for pixel, at every size and pixel scale).",
+            f"Before (the background picture rescaled on every paint): {before.get('machine', '?')}, "
+            f"{before.get('date', '?')}; {before.get('method', '')}".rstrip("; ") + ".",
+            f"After (scaled once per size, the copy drawn): {max((p['n'] for p in paints.values()), default=0)} "
+            f"repetitions of this run, {machine_line(context)}.", "",
+            "| Editor, size | before mean | before median | before best | after mean | after median | after best "
+            "| after / before (median) | after / before (best) |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for name in names:
+        b, a = old.get(name), paints.get(name)
+        cells = [f"{b[k]:.0f}" if b else "" for k in ("mean", "median", "best")]
+        cells += [f"{a[k]:.0f}" if a else "" for k in ("mean", "median", "best")]
+        cells += [f"{a[k] / b[k]:.2f}" if a and b else "" for k in ("median", "best")]
+        rows.append(f"| {paint_label(name)} | " + " | ".join(cells) + " |")
+    rows.append(PAINT_END)
+    return rows
+
+
+def replace_paint_section(section, path):
+    """Puts the editor repaint section into an existing RESULTS.md, leaving the rest as it is."""
+    with open(path) as f:
+        text = f.read()
+    block = "\n".join(section)
+    if PAINT_BEGIN in text and PAINT_END in text:
+        start = text.index(PAINT_BEGIN)
+        end = text.index(PAINT_END) + len(PAINT_END)
+        text = text[:start] + block + text[end:]
+    else:
+        marker = "## Every engine benchmark"
+        at = text.index(marker) if marker in text else len(text)
+        text = text[:at] + block + "\n\n" + text[at:]
+    with open(path, "w") as f:
+        f.write(text)
 
 
 def machine_line(context):
@@ -304,7 +395,8 @@ NOTES = [
 ]
 
 
-def write_results(means, context, path):
+def write_results(means, context, path, paints, paint_context):
+    paint_lines = [*paint_section(paints, paint_context), ""] if paints or load_paints_before()["figures"] else []
     lines = ["# Benchmark results", "", f"Machine: {machine_line(context)}.", "", *NOTES, "",
              "Written by `bench/run_bench.py`; do not edit by hand.", "",
              "## Ours against the nearest juce_dsp chain", "", *pair_table(means), "",
@@ -325,6 +417,7 @@ def write_results(means, context, path):
              "A product's whole `processBlock` (48 kHz, blocks of 512, defaults, one unlearnt controller message",
              "per block for the MIDI-learn dispatch) beside its engine alone on the same processor.", "",
              *processor_table(means), "",
+             *paint_lines,
              "## Every engine benchmark", "", *all_modes_table(means), "",
              "## Every peer benchmark", "", *peer_table(means), ""]
     with open(path, "w") as f:
@@ -361,13 +454,28 @@ def main():
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     parser.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
     parser.add_argument("--no-readme", action="store_true", help="leave README.md alone")
+    parser.add_argument("--editor-paint-only", action="store_true",
+                        help="run only the editor repaints and replace only their section of RESULTS.md")
     args = parser.parse_args()
+
+    if args.editor_paint_only:
+        if not args.from_json:
+            args.filter = "^" + PAINT_PREFIX
+        path = args.from_json or run_benchmarks(args)
+        paints, paint_context = load_paints(path)
+        if not paints:
+            sys.exit("no editor repaint results in " + path)
+        section = paint_section(paints, paint_context)
+        replace_paint_section(section, args.results)
+        print("\n".join(section))
+        return
 
     path = args.from_json or run_benchmarks(args)
     means, context = load_means(path)
     if not means:
         sys.exit("no aggregate results in " + path)
-    write_results(means, context, args.results)
+    paints, paint_context = load_paints(path)
+    write_results(means, context, args.results, paints, paint_context)
     if not args.no_readme:
         update_readme(means, context, args.readme)
     print("\n".join(pair_table(means) + [""] + product_summary(means) + [""] + tail_table(means)))

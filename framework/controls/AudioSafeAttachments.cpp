@@ -1,21 +1,125 @@
 #include "framework/controls/AudioSafeAttachments.h"
 
+#include <algorithm>
+
+ParameterPoller::ParameterPoller() = default;
+
+ParameterPoller::~ParameterPoller()
+{
+    ticker.stopTimer();
+    if (deletedDuringTick != nullptr)
+        *deletedDuringTick = true;
+
+    // Each attachment still served finds another poller, which must not be this one.
+    closing = true;
+    const auto stillServed = std::move (served);
+    served.clear();
+    for (auto* attachment : stillServed)
+        attachment->pollerGone();
+}
+
+void ParameterPoller::poll()
+{
+    if (deletedDuringTick != nullptr)
+        return; // a delivered value asked for a tick within this one
+
+    bool deleted = false;
+    deletedDuringTick = &deleted;
+    for (tickIndex = 0; tickIndex < (int) served.size(); ++tickIndex)
+    {
+        served[(size_t) tickIndex]->takeNotedChange();
+        if (deleted)
+            return;
+    }
+    tickIndex = -1;
+    deletedDuringTick = nullptr;
+}
+
+bool ParameterPoller::isServing (const AudioSafeParameterAttachment& attachment) const noexcept
+{
+    return std::find (served.begin(), served.end(), &attachment) != served.end();
+}
+
+void ParameterPoller::add (AudioSafeParameterAttachment& attachment)
+{
+    jassert (! closing && ! isServing (attachment));
+    served.push_back (&attachment);
+    if (! ticker.isTimerRunning())
+        ticker.startTimerHz (pollHz);
+}
+
+void ParameterPoller::remove (AudioSafeParameterAttachment& attachment)
+{
+    const auto found = std::find (served.begin(), served.end(), &attachment);
+    if (found == served.end())
+        return;
+
+    // A tick under way goes on with the attachment that followed the removed one.
+    if ((int) (found - served.begin()) <= tickIndex)
+        --tickIndex;
+    served.erase (found);
+    if (served.empty())
+        ticker.stopTimer();
+}
+
+//==============================================================================
 AudioSafeParameterAttachment::AudioSafeParameterAttachment (juce::RangedAudioParameter& parameterToUse,
                                                             std::function<void (float)> onChangeToUse,
-                                                            juce::UndoManager* undoManagerToUse)
+                                                            juce::UndoManager* undoManagerToUse,
+                                                            juce::Component* controlToFollow)
     : parameter (parameterToUse),
       undoManager (undoManagerToUse),
-      onChange (std::move (onChangeToUse))
+      onChange (std::move (onChangeToUse)),
+      control (controlToFollow)
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    if (control != nullptr)
+        control->addComponentListener (this);
+    followHost();
     parameter.addListener (this);
-    startTimerHz (pollHz);
 }
 
 AudioSafeParameterAttachment::~AudioSafeParameterAttachment()
 {
-    stopTimer();
     parameter.removeListener (this);
+    if (control != nullptr)
+        control->removeComponentListener (this);
+    if (poller != nullptr)
+        poller->remove (*this);
+}
+
+void AudioSafeParameterAttachment::followHost()
+{
+    ParameterPoller* wanted = nullptr;
+    if (control != nullptr)
+        if (auto* host = control->findParentComponentOfClass<ParameterPoller::Host>())
+            if (! host->getParameterPoller().closing)
+                wanted = &host->getParameterPoller();
+
+    if (wanted == nullptr)
+    {
+        if (ownPoller == nullptr)
+            ownPoller = std::make_unique<ParameterPoller>();
+        wanted = ownPoller.get();
+    }
+
+    if (wanted != poller)
+    {
+        // The noted change, if any, stays noted here: the next poller's tick takes it.
+        if (poller != nullptr)
+            poller->remove (*this);
+        poller = wanted;
+        poller->add (*this);
+    }
+
+    if (ownPoller != nullptr && poller != ownPoller.get())
+        ownPoller.reset();
+}
+
+void AudioSafeParameterAttachment::pollerGone()
+{
+    poller = nullptr;
+    followHost();
 }
 
 void AudioSafeParameterAttachment::sendInitialUpdate()
@@ -33,12 +137,12 @@ void AudioSafeParameterAttachment::parameterValueChanged (int, float normalised)
         return;
     }
 
-    // The value first: the timer reads it after it has seen the flag.
+    // The value first: the poller reads it after it has seen the flag.
     notedValue.store (normalised, std::memory_order_relaxed);
     noted.store (true, std::memory_order_release);
 }
 
-void AudioSafeParameterAttachment::timerCallback()
+void AudioSafeParameterAttachment::takeNotedChange()
 {
     if (noted.exchange (false, std::memory_order_acquire))
         deliver (notedValue.load (std::memory_order_relaxed));
@@ -83,7 +187,7 @@ void AudioSafeParameterAttachment::endGesture()
 AudioSafeSliderAttachment::AudioSafeSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& sliderToUse,
                                                       juce::UndoManager* undoManager)
     : slider (sliderToUse),
-      attachment (parameter, [this] (float value) { setValue (value); }, undoManager)
+      attachment (parameter, [this] (float value) { setValue (value); }, undoManager, &sliderToUse)
 {
     slider.valueFromTextFunction = [&parameter] (const juce::String& text)
     { return (double) parameter.convertFrom0to1 (parameter.getValueForText (text)); };
@@ -142,7 +246,7 @@ void AudioSafeSliderAttachment::sliderValueChanged (juce::Slider*)
 AudioSafeButtonAttachment::AudioSafeButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& buttonToUse,
                                                       juce::UndoManager* undoManager)
     : button (buttonToUse),
-      attachment (parameter, [this] (float value) { setValue (value); }, undoManager)
+      attachment (parameter, [this] (float value) { setValue (value); }, undoManager, &buttonToUse)
 {
     attachment.sendInitialUpdate();
     button.addListener (this);
@@ -171,7 +275,7 @@ AudioSafeComboBoxAttachment::AudioSafeComboBoxAttachment (juce::RangedAudioParam
                                                           juce::UndoManager* undoManager)
     : comboBox (comboBoxToUse),
       parameter (parameterToUse),
-      attachment (parameterToUse, [this] (float value) { setValue (value); }, undoManager)
+      attachment (parameterToUse, [this] (float value) { setValue (value); }, undoManager, &comboBoxToUse)
 {
     attachment.sendInitialUpdate();
     comboBox.addListener (this);

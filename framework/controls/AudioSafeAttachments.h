@@ -4,20 +4,77 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
+
+class AudioSafeParameterAttachment;
+
+// One message-thread timer that hands every attachment it serves what was noted for it on other
+// threads, however many controls there are. A component that offers one (ParameterPoller::Host:
+// every ProductEditor) serves the attachments of all the controls inside it; an attachment whose
+// control sits inside no host runs a poller of its own, so a control used on its own keeps working.
+class ParameterPoller
+{
+public:
+    // A component whose descendants' attachments this poller serves.
+    struct Host
+    {
+        virtual ~Host() = default;
+        virtual ParameterPoller& getParameterPoller() = 0;
+    };
+
+    ParameterPoller();
+    // Attachments still served then go on with a poller of their own.
+    ~ParameterPoller();
+
+    // One tick: every attachment served takes the change noted for it, if any.
+    void poll();
+
+    int getNumServed() const noexcept { return (int) served.size(); }
+    bool isServing (const AudioSafeParameterAttachment& attachment) const noexcept;
+
+    // How often the timer ticks; it runs while the poller serves anyone.
+    static constexpr int pollHz = 30;
+
+private:
+    friend class AudioSafeParameterAttachment;
+    void add (AudioSafeParameterAttachment& attachment);
+    void remove (AudioSafeParameterAttachment& attachment);
+
+    struct Ticker : juce::Timer
+    {
+        explicit Ticker (ParameterPoller& ownerToTick) : owner (ownerToTick) {}
+        void timerCallback() override { owner.poll(); }
+        ParameterPoller& owner;
+    };
+
+    Ticker ticker { *this };
+    std::vector<AudioSafeParameterAttachment*> served;
+    // While a tick runs: where it is in served, and a flag the destructor raises (set only then).
+    // What a delivered value sets off may rebind controls, or delete an attachment together with
+    // its own poller.
+    int tickIndex = -1;
+    bool* deletedDuringTick = nullptr;
+    bool closing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterPoller)
+};
 
 // Keeps a control and a parameter in step, as JUCE's parameter attachments do, but never posts a
 // message from another thread: a change that reaches the parameter's listeners on the audio
-// thread (host automation, a MIDI-learn announcement) is only noted there, and the control takes
-// it on its own message-thread timer. JUCE's attachments post an asynchronous update from that
-// thread, which allocates and locks the message queue while the editor is open. Changes made on
-// the message thread reach the control at once, as before.
+// thread (host automation, a MIDI-learn announcement) is only noted there, in atomics, and the
+// control takes it at the next tick of the poller that serves it (on the message thread). JUCE's
+// attachments post an asynchronous update from that thread, which allocates and locks the message
+// queue while the editor is open. Changes made on the message thread reach the control at once.
 class AudioSafeParameterAttachment : private juce::AudioProcessorParameter::Listener,
-                                     private juce::Timer
+                                     private juce::ComponentListener
 {
 public:
-    // onChange receives the parameter's value in its own range (not normalised).
+    // onChange receives the parameter's value in its own range (not normalised). The control is the
+    // one kept in step: the poller of the nearest host around it serves this attachment, followed
+    // as the control moves; without a control, or outside every host, a poller of its own does.
     AudioSafeParameterAttachment (juce::RangedAudioParameter& parameter, std::function<void (float)> onChange,
-                                  juce::UndoManager* undoManager);
+                                  juce::UndoManager* undoManager, juce::Component* control = nullptr);
     ~AudioSafeParameterAttachment() override;
 
     void sendInitialUpdate();
@@ -27,18 +84,30 @@ public:
     void setValueAsPartOfGesture (float value);
     void endGesture();
 
-    // How often the control looks for changes noted on other threads.
-    static constexpr int pollHz = 30;
+    // What a poller's tick does: deliver the change noted on another thread, if there is one.
+    void takeNotedChange();
+
+    // Whether no host serves it, so that it runs a poller (a timer) of its own.
+    bool hasOwnPoller() const noexcept { return ownPoller != nullptr; }
+
+    static constexpr int pollHz = ParameterPoller::pollHz;
 
 private:
+    friend class ParameterPoller;
+
     void parameterValueChanged (int, float normalised) override;
     void parameterGestureChanged (int, bool) override {}
-    void timerCallback() override;
+    void componentParentHierarchyChanged (juce::Component&) override { followHost(); }
+    void followHost();
+    void pollerGone();
     void deliver (float normalised);
 
     juce::RangedAudioParameter& parameter;
     juce::UndoManager* undoManager;
     std::function<void (float)> onChange;
+    juce::Component* const control;
+    ParameterPoller* poller = nullptr;
+    std::unique_ptr<ParameterPoller> ownPoller;
     // Taken at construction, on the message thread: asking JUCE which thread that is locks a mutex.
     const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
     std::atomic<float> notedValue { 0.0f };

@@ -2,12 +2,18 @@
 
 #include <NembraAssets.h>
 
+juce::Typeface::Ptr getEmbeddedTypeface()
+{
+    static const juce::Typeface::Ptr typeface =
+        juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf, (size_t) NembraAssets::LatoHeavy_ttfSize);
+    return typeface;
+}
+
 const juce::Font& getKnobFont()
 {
     static const juce::Font font = []
     {
-        juce::Font f (juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf,
-                                                               (size_t) NembraAssets::LatoHeavy_ttfSize));
+        juce::Font f (getEmbeddedTypeface());
         f.setHorizontalScale (0.86f);
         return f;
     }();

@@ -1,5 +1,6 @@
 #include "framework/editor/ProductEditor.h"
 
+#include "framework/controls/ControlAssets.h"
 #include "framework/editor/ImageResizer.h"
 
 #include <NembraAssets.h>
@@ -44,8 +45,8 @@ ProductEditor::~ProductEditor()
     stopTimer();
 
     if (auto* settings = getSettings())
-        if (settings->getDoubleValue ("Scale", 0.0) != scale)
-            settings->setValue ("Scale", scale);
+        if (settings->getDoubleValue (SettingsKey::scale, 0.0) != scale)
+            settings->setValue (SettingsKey::scale, scale);
 
     // The last editor of this plug-in file lets the shared look-and-feel go: stop it being the
     // default first, so nothing is left drawing with it.
@@ -57,7 +58,7 @@ void ProductEditor::completeConstruction()
 {
     auto* settings = getSettings();
 
-    scale = settings != nullptr ? settings->getDoubleValue ("Scale", 0.0) : 0.0;
+    scale = settings != nullptr ? settings->getDoubleValue (SettingsKey::scale, 0.0) : 0.0;
     if (scale <= 0.0)
         scale = 0.5;
     setSize ((int) (baseWidth * scale), (int) (baseHeight * scale));
@@ -83,7 +84,7 @@ void ProductEditor::completeConstruction()
     // pick up the shared look now rather than at the first resize.
     sendLookAndFeelChange();
 
-    setTooltipsShown (settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+    setTooltipsShown (tooltipsStored());
 
     applyButtonImages();
     nextButton.onClick = [this] { presetManager->loadNextPreset(); };
@@ -95,6 +96,12 @@ void ProductEditor::completeConstruction()
     updateVersionLabel();
 
     startTimer (40);
+}
+
+bool ProductEditor::tooltipsStored() const
+{
+    auto* settings = getSettings();
+    return settings != nullptr && settings->getBoolValue (SettingsKey::showTooltips, false);
 }
 
 void ProductEditor::setTooltipsShown (bool shown)
@@ -208,13 +215,35 @@ void ProductEditor::resized()
     layoutProduct();
 }
 
-void ProductEditor::paint (juce::Graphics& g)
+const juce::Image& ProductEditor::scaledBackgroundFor (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    const auto fill = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    // On a scaled display the context paints more pixels than the editor has: scale the picture
+    // to those, so that it is no blurrier than when it was drawn from its full size every time.
+    const auto pixelScale = (double) g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::jmax (1, juce::roundToInt (getWidth() * pixelScale));
+    const int h = juce::jmax (1, juce::roundToInt (getHeight() * pixelScale));
 
+    if (scaledBackground.getWidth() == w && scaledBackground.getHeight() == h && scaledBackgroundFill == fill)
+        return scaledBackground;
+
+    // The window colour with the picture drawn over it from its full size by the graphics
+    // context, as a paint did before: the same resampling, so the same pixels.
+    scaledBackground = juce::Image (fill.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+    scaledBackgroundFill = fill;
+    juce::Graphics scaling (scaledBackground);
+    scaling.fillAll (fill);
     const auto background = decode (identity.background);
     if (background.isValid())
-        g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
+        scaling.drawImage (background, 0, 0, w, h, 0, 0, background.getWidth(), background.getHeight());
+    return scaledBackground;
+}
+
+void ProductEditor::paint (juce::Graphics& g)
+{
+    // Scaled once per size: the meters repaint the editor 25 times a second.
+    const auto& background = scaledBackgroundFor (g);
+    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, background.getWidth(), background.getHeight());
 
     // The dark band behind the meters: a ring segment over the top, its ends rounded off by
     // quadratic curves.
@@ -256,7 +285,6 @@ void ProductEditor::showGuiSizeMenu()
 
 juce::PopupMenu ProductEditor::createGuiSizeMenu() const
 {
-    auto* settings = getSettings();
     const int currentPercent = juce::roundToInt (scale * 200.0);
 
     juce::PopupMenu menu;
@@ -264,7 +292,7 @@ juce::PopupMenu ProductEditor::createGuiSizeMenu() const
     for (int percent = 80; percent <= 200; percent += 20)
         menu.addItem (percent, juce::String (percent) + "% ", true, percent == currentPercent);
     menu.addSeparator();
-    menu.addItem (1, "Show Tooltips", true, settings != nullptr && settings->getBoolValue ("Show Tooltips", false));
+    menu.addItem (1, "Show Tooltips", true, tooltipsStored());
     return menu;
 }
 
@@ -275,10 +303,9 @@ void ProductEditor::guiSizeMenuFinished (int result, juce::Component::SafePointe
 
     if (result == 1)
     {
-        auto* settings = editor->getSettings();
-        const bool shown = settings != nullptr && settings->getBoolValue ("Show Tooltips", false);
-        if (settings != nullptr)
-            settings->setValue ("Show Tooltips", ! shown);
+        const bool shown = editor->tooltipsStored();
+        if (auto* settings = editor->getSettings())
+            settings->setValue (SettingsKey::showTooltips, ! shown);
         editor->setTooltipsShown (! shown);
         return;
     }
@@ -300,11 +327,8 @@ void ProductEditor::timerCallback()
 //==============================================================================
 juce::Font ProductEditor::loadEmbeddedFont (int variant)
 {
-    static const juce::Typeface::Ptr typeface =
-        juce::Typeface::createSystemTypefaceFor (NembraAssets::LatoHeavy_ttf, (size_t) NembraAssets::LatoHeavy_ttfSize);
-
     captionKerning = variant > 0 ? 0.16f : identity.captionKerning;
-    juce::Font font (typeface);
+    juce::Font font (getEmbeddedTypeface());
     font.setHeight (14.0f);
     font.setExtraKerningFactor (0.0f);
     font.setHorizontalScale (variant > 0 ? 0.88f : 0.86f);

@@ -20,10 +20,20 @@
 //
 // A product editor derives from it, builds its own controls in its constructor, then calls
 // completeConstruction(); it lays out its controls in layoutProduct() and adds its timer work in
-// productTimerTick().
-class ProductEditor : public juce::AudioProcessorEditor, private juce::Timer
+// productTimerTick(). Its one ParameterPoller serves the audio-safe attachments of every control
+// inside it, however they were attached.
+class ProductEditor : public juce::AudioProcessorEditor,
+                      public ParameterPoller::Host,
+                      private juce::Timer
 {
 public:
+    // Keys of the product's settings file.
+    struct SettingsKey
+    {
+        static constexpr const char* scale = "Scale";
+        static constexpr const char* showTooltips = "Show Tooltips";
+    };
+
     static constexpr int baseWidth = 1200;
     static constexpr int baseHeight = 620;
     static constexpr int tooltipsOnDelayMs = 700;
@@ -57,6 +67,8 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
+
+    ParameterPoller& getParameterPoller() override { return parameterPoller; }
 
     void showGuiSizeMenu();
     // The menu showGuiSizeMenu shows, built without showing it.
@@ -106,7 +118,10 @@ protected:
     void setTooltipsShown (bool shown);
 
 private:
+    bool tooltipsStored() const;
     void rescaleButtonImages();
+    // The window colour under the background picture scaled to the pixels the context paints.
+    const juce::Image& scaledBackgroundFor (juce::Graphics& g);
     void applyButtonImages();
     void placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle);
 
@@ -132,6 +147,10 @@ public:
 private:
     double scale = 0.5;
     int tooltipDelayMs = tooltipsOffDelayMs;
+    ParameterPoller parameterPoller;
+    // Made at the first paint after a change of size (or of the window colour), then only drawn.
+    juce::Image scaledBackground;
+    juce::Colour scaledBackgroundFill;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };

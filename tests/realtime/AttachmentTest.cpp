@@ -1,6 +1,7 @@
 // The editor's controls follow parameters that move on the audio thread (host automation, a
 // MIDI-learn announcement) without that thread posting a message: no allocation and no lock there
-// beyond the parameter's own listener lock, and the control takes the value on its timer.
+// beyond the parameter's own listener lock, and the control takes the value at the next tick of the
+// poller that serves it: the one of the host component it sits in (an editor), else its own.
 #include "framework/controls/AudioSafeAttachments.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
 #include "tests/realtime/AllocationCounter.h"
@@ -18,6 +19,13 @@ void pumpPastTheTimer()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * 1000 / AudioSafeParameterAttachment::pollHz);
 }
+
+// What an editor is to its controls: a component whose one poller serves every attachment inside it.
+struct PollerHost : juce::Component, ParameterPoller::Host
+{
+    ParameterPoller& getParameterPoller() override { return poller; }
+    ParameterPoller poller;
+};
 
 class AudioSafeAttachments : public ::testing::Test
 {
@@ -47,8 +55,26 @@ protected:
                  { "spread", [this] { return (double) box.getSelectedItemIndex(); }, 1.0f, 2.0 } };
     }
 
+    // From another thread, as the audio thread or host automation would.
+    void setOffTheMessageThread (const Binding& b)
+    {
+        std::thread audio ([&] { parameter (b.id).setValueNotifyingHost (b.normalised); });
+        audio.join();
+    }
+
+    // The controls one level down inside a host, as an editor holds them in its panels.
+    void putIntoHost (PollerHost& pollerHost)
+    {
+        pollerHost.addAndMakeVisible (panel);
+        for (auto* control : controls())
+            panel.addAndMakeVisible (*control);
+    }
+
+    std::vector<juce::Component*> controls() { return { &slider, &button, &box }; }
+
     juce::ScopedJuceInitialiser_GUI juce;
     ParameterHost host;
+    juce::Component panel;
     juce::Slider slider;
     juce::ToggleButton button;
     juce::ComboBox box;
@@ -119,12 +145,126 @@ TEST_F (AudioSafeAttachments, CostTheAudioThreadNothingBeyondTheParameterNotific
         return counts;
     };
     const auto bare = countOf ("mix");
-    for (const auto& b : bindings())
+    PollerHost pollerHost;
+    for (const bool hosted : { false, true })
     {
-        SCOPED_TRACE (b.id);
-        const auto counts = countOf (b.id);
-        EXPECT_EQ (counts.allocations, 0);
-        EXPECT_LE (counts.locks, bare.locks);
+        if (hosted)
+            putIntoHost (pollerHost);
+        for (const auto& b : bindings())
+        {
+            SCOPED_TRACE (juce::String (b.id) + (hosted ? " in a host" : " on its own"));
+            const auto counts = countOf (b.id);
+            EXPECT_EQ (counts.allocations, 0);
+            EXPECT_LE (counts.locks, bare.locks);
+        }
     }
+}
+
+//==============================================================================
+TEST_F (AudioSafeAttachments, InsideAHostAreAllServedByItsOnePollerAndRunNoTimerOfTheirOwn)
+{
+    PollerHost pollerHost;
+    putIntoHost (pollerHost);
+    EXPECT_EQ (pollerHost.poller.getNumServed(), 3);
+
+    // One tick of the host's poller, no message loop: every control takes its value from it.
+    for (const auto& b : bindings())
+        setOffTheMessageThread (b);
+    pollerHost.poller.poll();
+    for (const auto& b : bindings())
+        EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
+
+    // And its timer ticks on its own.
+    for (const auto& b : bindings())
+        parameter (b.id).setValueNotifyingHost (0.0f);
+    for (auto b : bindings())
+    {
+        b.normalised = 0.75f;
+        setOffTheMessageThread (b);
+    }
+    pumpPastTheTimer();
+    EXPECT_DOUBLE_EQ (slider.getValue(), 75.0);
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_EQ (box.getSelectedItemIndex(), 2);
+
+    // Attached while already inside: served at once by the host's poller, no timer of its own.
+    AudioSafeParameterAttachment later (parameter ("gain"), nullptr, nullptr, &slider);
+    EXPECT_FALSE (later.hasOwnPoller());
+    EXPECT_TRUE (pollerHost.poller.isServing (later));
+    AudioSafeParameterAttachment loose (parameter ("gain"), nullptr, nullptr);
+    EXPECT_TRUE (loose.hasOwnPoller());
+    EXPECT_FALSE (pollerHost.poller.isServing (loose));
+}
+
+TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimerOfTheirOwn)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void (std::unique_ptr<PollerHost>&)> leave;
+    };
+    const Step steps[] = {
+        { "removed from the host", [this] (std::unique_ptr<PollerHost>& h) { h->removeChildComponent (&panel); } },
+        // The poller goes first, while the controls are still inside: they must not stay with it.
+        { "the host deleted around them", [] (std::unique_ptr<PollerHost>& h) { h.reset(); } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        auto pollerHost = std::make_unique<PollerHost>();
+        putIntoHost (*pollerHost);
+        ASSERT_EQ (pollerHost->poller.getNumServed(), 3);
+
+        step.leave (pollerHost);
+        if (pollerHost != nullptr)
+        {
+            EXPECT_EQ (pollerHost->poller.getNumServed(), 0);
+        }
+
+        for (const auto& b : bindings())
+            parameter (b.id).setValueNotifyingHost (0.0f);
+        for (const auto& b : bindings())
+            setOffTheMessageThread (b);
+        pumpPastTheTimer();
+        for (const auto& b : bindings())
+            EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
+    }
+}
+
+TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentOrTheHost)
+{
+    // Served in the order the controls came in: slider, button, box. The button's change deletes
+    // the slider's attachment, which was served before it: the box, next, must not be skipped.
+    {
+        PollerHost pollerHost;
+        putIntoHost (pollerHost);
+        button.onClick = [this] { sliderAttachment.reset(); };
+        for (const auto& b : bindings())
+            setOffTheMessageThread (b);
+        pollerHost.poller.poll();
+        EXPECT_DOUBLE_EQ (slider.getValue(), 80.0);
+        EXPECT_TRUE (button.getToggleState());
+        EXPECT_EQ (box.getSelectedItemIndex(), 2) << "the tick skipped the attachment after the deleting one";
+        EXPECT_EQ (pollerHost.poller.getNumServed(), 2);
+        button.onClick = nullptr;
+        pollerHost.removeChildComponent (&panel);
+    }
+
+    // The slider's change deletes the host, poller and all, in the middle of that poller's tick:
+    // the tick stops, and the others take their values on timers of their own.
+    sliderAttachment = std::make_unique<AudioSafeSliderAttachment> (parameter ("feedback"), slider);
+    for (const auto& b : bindings())
+        parameter (b.id).setValueNotifyingHost (0.0f);
+    auto pollerHost = std::make_unique<PollerHost>();
+    putIntoHost (*pollerHost);
+    slider.onValueChange = [&pollerHost] { pollerHost.reset(); };
+    for (const auto& b : bindings())
+        setOffTheMessageThread (b);
+    auto* poller = &pollerHost->poller;
+    poller->poll();
+    ASSERT_EQ (pollerHost, nullptr);
+    pumpPastTheTimer();
+    for (const auto& b : bindings())
+        EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
 }
 } // namespace

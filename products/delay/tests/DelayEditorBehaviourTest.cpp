@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -326,6 +329,56 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 }
 
 //==============================================================================
+TEST_F (DelayEditorBehaviour, OneTickOfTheEditorsPollerBringsEveryControlAChangeMadeOffTheMessageThread)
+{
+    // Sync goes on below: then the button converts the time into the grid and leaves Time alone.
+    setParameter ("Sync", 0.0f);
+
+    struct Case
+    {
+        const char* id;
+        float value;
+        std::function<double()> shown;
+    };
+    auto knob = [this] (LabelKnob NembraDelayAudioProcessorEditor::*member)
+    { return [this, member] { return ((*editor).*member).slider.getValue(); }; };
+    auto toggle = [this] (QuibbToggle NembraDelayAudioProcessorEditor::*member)
+    { return [this, member] { return ((*editor).*member).button.getToggleState() ? 1.0 : 0.0; }; };
+    const Case cases[] = {
+        { "Tone", 100.0f, knob (&NembraDelayAudioProcessorEditor::toneKnob) },
+        { "Feedback", 90.0f, knob (&NembraDelayAudioProcessorEditor::feedbackKnob) },
+        { "Time", 1234.0f, knob (&NembraDelayAudioProcessorEditor::timeKnob) },
+        { "Spin", 70.0f, knob (&NembraDelayAudioProcessorEditor::spinKnob) },
+        { "Mix", 20.0f, knob (&NembraDelayAudioProcessorEditor::mixKnob) },
+        { "PingPong", 0.5f, knob (&NembraDelayAudioProcessorEditor::pingPongKnob) },
+        { "TapeMode", 4.0f, [this] { return (double) editor->delayTypeBox.getSelectedItemIndex(); } },
+        { "Sync", 1.0f, toggle (&NembraDelayAudioProcessorEditor::syncToggle) },
+        { "Bypass", 0.0f, toggle (&NembraDelayAudioProcessorEditor::bypassToggle) },
+    };
+    EXPECT_EQ (editor->getParameterPoller().getNumServed(), (int) std::size (cases))
+        << "one poller serves every control of the editor";
+
+    std::thread automation ([&]
+    {
+        for (const auto& c : cases)
+        {
+            auto* p = processor->parameters.getParameter (c.id);
+            p->setValueNotifyingHost (p->convertTo0to1 (c.value));
+        }
+    });
+    automation.join();
+    for (const auto& c : cases)
+        EXPECT_GT (std::abs (c.shown() - parameter (c.id)), 1.0e-3) << c.id << ": taken before a tick";
+
+    // One tick, no message loop: no other timer can have delivered anything.
+    editor->getParameterPoller().poll();
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR (c.shown(), parameter (c.id), 1.0e-3) << c.id;
+        EXPECT_NEAR (parameter (c.id), c.value, 0.01) << c.id;
+    }
+}
+
 TEST_F (DelayEditorBehaviour, SyncOnAtOpenRebindsTheTimeKnobAtTheFirstTick)
 {
     setParameter ("Sync", 1.0f);

@@ -1,7 +1,12 @@
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
+#include "framework/controls/ControlAssets.h"
+
+#include <DelayArt.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -100,4 +105,63 @@ TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
     EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xff1b0e15u);
     // Above the clip the same radius shows the background picture instead.
     EXPECT_NE (image.getPixelAt (300, 124 - 109).getARGB(), 0xff1b0e15u);
+}
+
+TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAndPixelScale)
+{
+    auto editor = openEditor();
+    const auto windowColour = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto picture = juce::ImageCache::getFromMemory (DelayArt::background_png, DelayArt::background_pngSize);
+    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
+
+    // In turn, so that a picture kept from the size or the display before shows.
+    struct Case { int width, height; float pixelScale; };
+    const Case cases[] = { { 600, 310, 1.0f }, { 1200, 620, 1.0f }, { 480, 248, 1.0f },
+                           { 600, 310, 2.0f }, { 600, 310, 1.5f }, { 600, 310, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at pixel scale " + juce::String (c.pixelScale));
+        editor->setSize (c.width, c.height);
+        // The editor's own painting alone (a resize shows the resize corner again).
+        for (auto* child : editor->getChildren())
+            child->setVisible (false);
+        auto paintInto = [&c] (const std::function<void (juce::Graphics&)>& draw)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.width * c.pixelScale),
+                               juce::roundToInt ((float) c.height * c.pixelScale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+            draw (g);
+            return image;
+        };
+        const auto painted = paintInto ([&] (juce::Graphics& g) { editor->paintEntireComponent (g, false); });
+        const auto expected = paintInto ([&] (juce::Graphics& g)
+        {
+            g.fillAll (windowColour);
+            g.drawImage (picture, 0, 0, c.width, c.height, 0, 0, picture.getWidth(), picture.getHeight());
+        });
+
+        // Everywhere but where the meter band may be drawn (its clip, a pixel wider).
+        const float w = (float) c.width;
+        const auto band = (juce::Rectangle<float> (w / 4.0f, w / 21.0f, w / 2.0f, w / 2.0f) * c.pixelScale)
+                              .expanded (1.0f).getSmallestIntegerContainer();
+        int differing = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (! band.contains (x, y) && painted.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                    ++differing;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST_F (DelayEditorTest, CaptionsAndKnobsDrawWithTheOneEmbeddedTypeface)
+{
+    auto editor = openEditor();
+    const auto typeface = getEmbeddedTypeface();
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_EQ (typeface->getName(), embeddedFontFamily);
+    for (const int variant : { 0, 1 })
+        EXPECT_EQ (editor->captionFont (variant).getTypefacePtr(), typeface) << "variant " << variant;
+    EXPECT_EQ (getKnobFont().getTypefacePtr(), typeface);
+    EXPECT_EQ (editor->timeKnob.valueLabel.getFont().getTypefacePtr(), typeface);
 }
