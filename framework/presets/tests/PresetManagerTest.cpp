@@ -1,5 +1,7 @@
 #include "framework/presets/tests/PresetTestSupport.h"
 
+#include "framework/presets/StateFile.h"
+
 using namespace preset_tests;
 
 namespace
@@ -78,7 +80,7 @@ TEST_F (PresetManagerTest, FoldersFollowPlatformAndNeitherIsCreated)
     EXPECT_FALSE (presets.getUserPresetFolder().exists());
     EXPECT_FALSE (presets.getFactoryPresetFolder().exists());
 
-    PresetManager::setCommonDataFolderForTests ({});
+    ProductFolders::setCommonDataFolderForTests ({});
     EXPECT_EQ (presets.getFactoryPresetFolder(),
                juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
                    .getChildFile ("Velquor/Nembra Delay/Factory Presets"));
@@ -273,7 +275,7 @@ TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
         presets.setCurrentPreset (file);
         presets.loadCurrentPreset();
         EXPECT_NE (plainValue ("Mix"), 77.0f) << c.name;
-        EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (file).isValid()) << c.name;
+        EXPECT_FALSE (loadStateTreeFromFile (file).isValid()) << c.name;
     }
 }
 

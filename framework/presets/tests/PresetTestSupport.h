@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetManager.h"
+#include "framework/presets/ProductFolders.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ protected:
         scratch.createDirectory();
         commonData = scratch.getChildFile ("common");
         commonData.createDirectory();
-        PresetManager::setCommonDataFolderForTests (commonData);
+        ProductFolders::setCommonDataFolderForTests (commonData);
 
         processor = std::make_unique<NembraDelayAudioProcessor>();
     }
@@ -94,7 +95,7 @@ protected:
     {
         manager.reset();
         processor.reset();
-        PresetManager::setCommonDataFolderForTests ({});
+        ProductFolders::setCommonDataFolderForTests ({});
     }
 
     // A new instance, as a host would make, on the same folders and settings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/presets/ProductFolders.h"
 #include "framework/processor/ProductProcessor.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
@@ -76,16 +77,14 @@ protected:
         commonData = JuceEnvironment::scratchFolder().getChildFile ("common");
         commonData.deleteRecursively();
         commonData.createDirectory();
-        ProductProcessor::setCommonDataFolderForTests (commonData);
+        ProductFolders::setCommonDataFolderForTests (commonData);
     }
 
-    void TearDown() override { ProductProcessor::setCommonDataFolderForTests ({}); }
+    void TearDown() override { ProductFolders::setCommonDataFolderForTests ({}); }
 
     juce::File factoryDefaultPreset() const
     {
-        return ProductProcessor::getProductDataFolder (productName)
-            .getChildFile ("Factory Presets")
-            .getChildFile ("New Sound.xml");
+        return ProductFolders::factoryPresetFolder (productName).getChildFile ("New Sound.xml");
     }
 
     juce::File commonData;
