@@ -132,6 +132,9 @@ public:
     void changeUserPresetLocation();
     void userPresetLocationChosen (const juce::File& chosen);
 
+    // ProductFolders' test override of the common data folder, under the manager's name.
+    static void setCommonDataFolderForTests (const juce::File& folder);
+
     Processor& getProcessor() noexcept { return processor; }
     const PresetFolder& getUserPresets() const noexcept { return userPresets; }
     const PresetFolder& getFactoryPresets() const noexcept { return factoryPresets; }

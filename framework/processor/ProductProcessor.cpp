@@ -131,6 +131,21 @@ juce::File ProductProcessor::getSettingsFolder (const juce::String& productName)
     return ProductFolders::settingsFolder (productName);
 }
 
+juce::File ProductProcessor::getProductDataFolder (const juce::String& productName)
+{
+    return ProductFolders::factoryPresetFolder (productName).getParentDirectory();
+}
+
+void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
+{
+    ProductFolders::setCommonDataFolderForTests (folder);
+}
+
+juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
+{
+    return ::loadStateTreeFromFile (file);
+}
+
 void ProductProcessor::initialiseSettings()
 {
     juce::PropertiesFile::Options options;

@@ -1,7 +1,5 @@
 #include "framework/presets/tests/PresetTestSupport.h"
 
-#include "framework/presets/StateFile.h"
-
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -84,7 +82,7 @@ TEST_F (PresetManagerTest, FoldersFollowPlatformAndNeitherIsCreated)
     EXPECT_FALSE (presets.getUserPresetFolder().exists());
     EXPECT_FALSE (presets.getFactoryPresetFolder().exists());
 
-    ProductFolders::setCommonDataFolderForTests ({});
+    PresetManager::setCommonDataFolderForTests ({});
     EXPECT_EQ (presets.getFactoryPresetFolder(),
                juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
                    .getChildFile ("Velquor/Nembra Delay/Factory Presets"));
@@ -343,7 +341,7 @@ TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
         presets.setCurrentPreset (file);
         presets.loadCurrentPreset();
         EXPECT_NE (plainValue ("Mix"), 77.0f) << c.name;
-        EXPECT_FALSE (loadStateTreeFromFile (file).isValid()) << c.name;
+        EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (file).isValid()) << c.name;
     }
 }
 

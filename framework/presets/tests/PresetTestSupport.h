@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/presets/PresetManager.h"
-#include "framework/presets/ProductFolders.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +85,7 @@ protected:
         scratch.createDirectory();
         commonData = scratch.getChildFile ("common");
         commonData.createDirectory();
-        ProductFolders::setCommonDataFolderForTests (commonData);
+        PresetManager::setCommonDataFolderForTests (commonData);
 
         processor = std::make_unique<NembraDelayAudioProcessor>();
     }
@@ -95,7 +94,7 @@ protected:
     {
         manager.reset();
         processor.reset();
-        ProductFolders::setCommonDataFolderForTests ({});
+        PresetManager::setCommonDataFolderForTests ({});
     }
 
     // A new instance, as a host would make, on the same folders and settings.

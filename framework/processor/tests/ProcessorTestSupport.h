@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/presets/ProductFolders.h"
 #include "framework/processor/ProductProcessor.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
@@ -77,14 +76,16 @@ protected:
         commonData = JuceEnvironment::scratchFolder().getChildFile ("common");
         commonData.deleteRecursively();
         commonData.createDirectory();
-        ProductFolders::setCommonDataFolderForTests (commonData);
+        ProductProcessor::setCommonDataFolderForTests (commonData);
     }
 
-    void TearDown() override { ProductFolders::setCommonDataFolderForTests ({}); }
+    void TearDown() override { ProductProcessor::setCommonDataFolderForTests ({}); }
 
     juce::File factoryDefaultPreset() const
     {
-        return ProductFolders::factoryPresetFolder (productName).getChildFile ("New Sound.xml");
+        return ProductProcessor::getProductDataFolder (productName)
+            .getChildFile ("Factory Presets")
+            .getChildFile ("New Sound.xml");
     }
 
     juce::File commonData;

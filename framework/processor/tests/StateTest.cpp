@@ -1,7 +1,5 @@
 #include "framework/processor/tests/ProcessorTestSupport.h"
 
-#include "framework/presets/StateFile.h"
-
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -518,15 +516,15 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
         SCOPED_TRACE (c.what);
         const auto file = folder.getChildFile ("tree.xml");
         file.replaceWithData (c.bytes.data(), c.bytes.size());
-        const auto tree = loadStateTreeFromFile (file);
+        const auto tree = ProductProcessor::loadStateTreeFromFile (file);
         EXPECT_EQ (tree.isValid(), c.expectedType != nullptr);
         if (c.expectedType != nullptr)
         {
             EXPECT_EQ (tree.getType().toString(), c.expectedType);
         }
     }
-    EXPECT_FALSE (loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
-    EXPECT_FALSE (loadStateTreeFromFile (folder).isValid());
+    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
+    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder).isValid());
 }
 
 //==============================================================================
