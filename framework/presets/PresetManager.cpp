@@ -19,7 +19,6 @@ class PresetManager::Processor::RestoredPresetHandover : private juce::AsyncUpda
 {
 public:
     explicit RestoredPresetHandover (Processor& ownerToUse) : owner (ownerToUse) {}
-    ~RestoredPresetHandover() override { cancelPendingUpdate(); }
 
     void handOver (const juce::File& file)
     {

@@ -44,8 +44,9 @@ public:
         // Reads an older binary preset file.
         virtual void loadFromFile (const juce::File& file) = 0;
 
-        // The current preset and the manager: read and written on the message thread (and by the
-        // processor's constructor, before anything else sees them).
+        // currentPresetPath and presetManager are read and written on the message thread (and by
+        // the processor's constructor, before anything else sees them); legacyPresetName by the
+        // restores of the older stream, which the processor runs one at a time.
         juce::File currentPresetPath;
         juce::String legacyPresetName;
         juce::ApplicationProperties* settings = nullptr;

@@ -105,6 +105,7 @@ ProductProcessor::ProductProcessor (const Identity& identityToUse)
 
 ProductProcessor::~ProductProcessor()
 {
+    jassert (parameterTree.isMade()); // a product's constructor ends with completeConstruction()
     if (midiMap.dirty.load (std::memory_order_relaxed))
         writeMidiMapToSettings();
 }

@@ -111,6 +111,8 @@ private:
         bool isMade() const noexcept { return made; }
 
     private:
+        // A union member: its lifetime begins only when make() builds it in place, and a
+        // reference bound to it before then names the tree from then on.
         union
         {
             juce::AudioProcessorValueTreeState tree;
