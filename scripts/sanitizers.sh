@@ -5,7 +5,8 @@
 #   2. ThreadSanitizer, engines only (NEMBRA_WITH_JUCE=OFF, quick to build): the engine thread tests.
 #   3. ThreadSanitizer with JUCE: the battery's threaded host-level cases (automation from two
 #      threads with MIDI learn, state set from a background thread, two instances at once, the
-#      editor opened and closed beside audio).
+#      editor opened and closed beside audio, state set from a worker thread while the editor
+#      opens and closes).
 # Each configuration builds only what its tests need: no benchmarks, no fuzzing, and the third
 # only the battery and the plug-ins it loads. The counting allocation hooks are off under the
 # sanitizers (they own malloc), so the real-time allocation checks report "not counted" there.

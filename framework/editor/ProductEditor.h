@@ -6,6 +6,7 @@
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/VUMeterCircle.h"
 #include "framework/presets/PresetManager.h"
+#include "framework/presets/PresetMenu.h"
 #include "framework/processor/ProductProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

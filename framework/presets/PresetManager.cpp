@@ -1,51 +1,91 @@
 #include "framework/presets/PresetManager.h"
 
-#include "framework/processor/StateFile.h"
+#include "framework/presets/ProductFolders.h"
+#include "framework/presets/StateFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h> // the processor's name, the file chooser
 
 #include <algorithm>
 
 namespace
 {
 const juce::Identifier presetNameProperty ("presetName");
-
-juce::File& commonDataFolderOverride()
-{
-    static juce::File folder;
-    return folder;
-}
-
-// Preset files come from anywhere: their text is checked before JUCE parses it.
-juce::ValueTree loadStateTree (const juce::File& file)
-{
-    if (const auto xml = parseStateFile (file))
-        return juce::ValueTree::fromXml (*xml);
-    return {};
-}
-
-// JUCE's default text form (declaration, CRLF, attributes wrapped at 60 columns), written to a
-// hidden file beside the target that then replaces it, so a failed write leaves the old file whole.
-// Failures are not reported.
-void writeStateFile (const juce::File& file, const juce::ValueTree& state)
-{
-    const auto xml = state.createXml();
-    if (xml == nullptr)
-        return;
-
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return;
-
-        xml->writeTo (out);
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
+//==============================================================================
+// The restored preset on its way to the message thread: the latest one waits under a lock of its
+// own (never taken on the audio thread) until the message thread takes it.
+class PresetManager::Processor::RestoredPresetHandover : private juce::AsyncUpdater
+{
+public:
+    explicit RestoredPresetHandover (Processor& ownerToUse) : owner (ownerToUse) {}
+
+    void handOver (const juce::File& file)
+    {
+        {
+            const juce::ScopedLock lock (pendingLock);
+            pending = file;
+            hasPending = true;
+        }
+        triggerAsyncUpdate();
+    }
+
+    void drop()
+    {
+        const juce::ScopedLock lock (pendingLock);
+        hasPending = false;
+        pending = juce::File();
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        juce::File file;
+        {
+            const juce::ScopedLock lock (pendingLock);
+            if (! hasPending)
+                return;
+            file = pending;
+            hasPending = false;
+            pending = juce::File();
+        }
+        owner.currentPresetPath = file;
+        if (owner.presetManager != nullptr)
+            owner.presetManager->notifyCurrentPresetChanged();
+    }
+
+    Processor& owner;
+    juce::CriticalSection pendingLock;
+    juce::File pending;
+    bool hasPending = false;
+};
+
+PresetManager::Processor::Processor() : restoredPresetHandover (std::make_unique<RestoredPresetHandover> (*this)) {}
+
+PresetManager::Processor::~Processor() = default;
+
+void PresetManager::Processor::restoredCurrentPreset (const juce::File& file)
+{
+    // With no message manager at all there is no other thread to hand it to.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+    {
+        restoredPresetHandover->handOver (file);
+        return;
+    }
+
+    setCurrentPresetPath (file);
+    if (presetManager != nullptr)
+        presetManager->notifyCurrentPresetChanged();
+}
+
+void PresetManager::Processor::setCurrentPresetPath (const juce::File& file)
+{
+    restoredPresetHandover->drop();
+    currentPresetPath = file;
+}
+
+//==============================================================================
 PresetManager::PresetManager (Processor& processorToUse)
     : processor (processorToUse),
       userPresets (this, getUserPresetFolder().getFullPathName()),
@@ -91,7 +131,7 @@ void PresetManager::notifyCurrentPresetChanged()
 //==============================================================================
 void PresetManager::setCommonDataFolderForTests (const juce::File& folder)
 {
-    commonDataFolderOverride() = folder;
+    ProductFolders::setCommonDataFolderForTests (folder);
 }
 
 juce::String PresetManager::getProductName() const
@@ -110,10 +150,7 @@ juce::PropertiesFile* PresetManager::getUserSettings() const
 
 juce::File PresetManager::getFactoryPresetFolder() const
 {
-    const auto& base = commonDataFolderOverride() != juce::File()
-                           ? commonDataFolderOverride()
-                           : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
-    return base.getChildFile (companyName).getChildFile (getProductName()).getChildFile ("Factory Presets");
+    return ProductFolders::factoryPresetFolder (getProductName());
 }
 
 juce::File PresetManager::getUserPresetFolder() const
@@ -124,10 +161,7 @@ juce::File PresetManager::getUserPresetFolder() const
     if (juce::File::isAbsolutePath (setting))
         return juce::File (setting);
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile (companyName)
-        .getChildFile (getProductName())
-        .getChildFile ("User Presets");
+    return ProductFolders::defaultUserPresetFolder (getProductName());
 }
 
 bool PresetManager::hasPresetExtension (const juce::File& file) const
@@ -170,14 +204,14 @@ void PresetManager::setCurrentPreset (const juce::File& file)
     if (file.getFullPathName().equalsIgnoreCase (processor.currentPresetPath.getFullPathName()))
         return;
 
-    processor.currentPresetPath = file;
+    processor.setCurrentPresetPath (file);
     notifyCurrentPresetChanged();
 }
 
 void PresetManager::loadCurrentPreset()
 {
     const auto current = processor.currentPresetPath;
-    auto tree = loadStateTree (current);
+    auto tree = loadStateTreeFromFile (current);
 
     // The name inside the file is never used: the file's own path is the preset's name.
     if (tree.hasProperty (presetNameProperty))

@@ -2,25 +2,31 @@
 
 #include "framework/presets/PresetFolder.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+class FileChooser;
+}
+
 // The user and factory preset trees of one product, the current preset (kept in the processor so
 // that it outlives the editor), loading and saving preset files and the preset menu's commands.
 //
-// Use from an editor: construct it on the processor, then bind the preset box to it, and destroy
-// them in the reverse order:
+// Use from an editor: construct it on the processor, then bind the preset box to it
+// (framework/presets/PresetMenu.h), and destroy them in the reverse order:
 //
 //     PresetManager presetManager { processor };                              // a ProductProcessor
 //     ComboBoxImproved presetBox;
 //     PresetManager::ComboBoxAttachment presetBoxAttachment { presetManager, presetBox };
 //
-// ComboBoxAttachment lives in framework/presets/PresetMenu.h, which this header includes. While the
-// manager exists the processor's `presetManager` points to it. Everything runs on the message
-// thread, except that a host state restore may call notifyCurrentPresetChanged from another thread.
+// While the manager exists the processor's `presetManager` points to it. The manager, its
+// listeners and the processor's current preset belong to the message thread; a host state restore
+// on another thread reaches them through the processor's restoredCurrentPreset.
 class PresetManager
 {
 public:
@@ -28,7 +34,8 @@ public:
     class Processor
     {
     public:
-        virtual ~Processor() = default;
+        Processor();
+        virtual ~Processor();
 
         // The live state tree: a second handle on the processor's own data, not a copy.
         virtual juce::ValueTree getState() = 0;
@@ -37,10 +44,28 @@ public:
         // Reads an older binary preset file.
         virtual void loadFromFile (const juce::File& file) = 0;
 
+        // currentPresetPath and presetManager are read and written on the message thread (and by
+        // the processor's constructor, before anything else sees them); legacyPresetName by the
+        // restores of the older stream, which the processor runs one at a time.
         juce::File currentPresetPath;
         juce::String legacyPresetName;
         juce::ApplicationProperties* settings = nullptr;
         PresetManager* presetManager = nullptr;
+
+        // The current preset a host state restore found, on whichever thread the host restores.
+        // On the message thread it becomes current at once and the manager's listeners are told;
+        // from another thread it is handed to the message thread, which does the same when it
+        // gets there, unless a newer preset has become current there meanwhile.
+        void restoredCurrentPreset (const juce::File& file);
+        // Message thread: the file becomes the current preset; a restored one still on its way
+        // to the message thread is dropped. Tells no one.
+        void setCurrentPresetPath (const juce::File& file);
+
+    private:
+        class RestoredPresetHandover;
+        std::unique_ptr<RestoredPresetHandover> restoredPresetHandover;
+
+        JUCE_DECLARE_NON_COPYABLE (Processor)
     };
 
     class Listener
@@ -64,7 +89,6 @@ public:
         std::function<void (const juce::File&)> deliverResult;
     };
 
-    static constexpr const char* companyName = "Velquor";
     static constexpr const char* userPresetFolderKey = "userPresetFolder";
     static constexpr const char* defaultPresetKey = "defaultPreset";
 
@@ -109,13 +133,12 @@ public:
     void changeUserPresetLocation();
     void userPresetLocationChosen (const juce::File& chosen);
 
+    // ProductFolders' test override of the common data folder, under the manager's name.
+    static void setCommonDataFolderForTests (const juce::File& folder);
+
     Processor& getProcessor() noexcept { return processor; }
     const PresetFolder& getUserPresets() const noexcept { return userPresets; }
     const PresetFolder& getFactoryPresets() const noexcept { return factoryPresets; }
-
-    // Where <company>/<product>/Factory Presets lies: the platform's common application data, unless
-    // in-process tests point it at a folder of their own (an empty file restores the platform's).
-    static void setCommonDataFolderForTests (const juce::File& folder);
 
     // Only these are rewritten in place by "Save"; letter case is ignored.
     bool hasPresetExtension (const juce::File& file) const;
@@ -142,6 +165,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
-
-// The preset box's attachment, so that one include gives the editor both.
-#include "framework/presets/PresetMenu.h"

@@ -2,6 +2,8 @@
 
 #include "framework/controls/Spacer.h"
 
+#include <juce_audio_processors/juce_audio_processors.h> // the wrapper type
+
 #include <algorithm>
 
 namespace

@@ -1,8 +1,10 @@
 #include "framework/processor/ProductProcessor.h"
 
-#include "framework/processor/StateFile.h"
-#include "framework/processor/StateText.h"
+#include "framework/presets/ProductFolders.h"
+#include "framework/presets/StateFile.h"
+#include "framework/presets/StateText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -89,8 +91,6 @@ size_t textLengthOfBinaryXml (const void* data, int sizeInBytes)
     const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
     return end != nullptr ? (size_t) (end - text) : available;
 }
-
-juce::File commonDataFolderOverride;
 } // namespace
 
 ProductProcessor::ProductProcessor (const Identity& identityToUse)
@@ -98,48 +98,53 @@ ProductProcessor::ProductProcessor (const Identity& identityToUse)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       identity (identityToUse),
-      parameters (*this, nullptr)
+      parameters (parameterTree.place())
 {
-    // The parameter tree starts its timer as it is made, before the product has added its
-    // parameters. On Linux that timer runs on the plug-in's own message thread while the host
-    // builds the plug-in on its thread, and would walk the parameter table as it grows: it waits
-    // until the construction is complete.
-    flushTimerOf (parameters).stopTimer();
     initialiseSettings();
-}
-
-juce::Timer& ProductProcessor::flushTimerOf (juce::AudioProcessorValueTreeState& tree)
-{
-    // The timer is a private base of the parameter tree; only a C-style cast reaches it.
-    return (juce::Timer&) tree;
 }
 
 ProductProcessor::~ProductProcessor()
 {
+    jassert (parameterTree.isMade()); // a product's constructor ends with completeConstruction()
     if (midiMap.dirty.load (std::memory_order_relaxed))
         writeMidiMapToSettings();
+}
+
+ProductProcessor::ParameterTreeSlot::~ParameterTreeSlot()
+{
+    if (made)
+        tree.~AudioProcessorValueTreeState();
+}
+
+// The tree is made with every parameter at once: it starts its own timer as it is made, and a
+// timer that could run while parameters were still being added would walk a table that grows.
+void ProductProcessor::ParameterTreeSlot::make (juce::AudioProcessor& processor, const juce::Identifier& stateType,
+                                                juce::AudioProcessorValueTreeState::ParameterLayout layout)
+{
+    jassert (! made);
+    new (&tree) juce::AudioProcessorValueTreeState (processor, nullptr, stateType, std::move (layout));
+    made = true;
 }
 
 //==============================================================================
 juce::File ProductProcessor::getSettingsFolder (const juce::String& productName)
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (companyName)
-        .getChildFile (productName);
-}
-
-void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
-{
-    commonDataFolderOverride = folder;
+    return ProductFolders::settingsFolder (productName);
 }
 
 juce::File ProductProcessor::getProductDataFolder (const juce::String& productName)
 {
-    const auto common = commonDataFolderOverride != juce::File()
-                            ? commonDataFolderOverride
-                            : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
-    return common.getChildFile (companyName)
-        .getChildFile (productName);
+    return ProductFolders::factoryPresetFolder (productName).getParentDirectory();
+}
+
+void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
+{
+    ProductFolders::setCommonDataFolderForTests (folder);
+}
+
+juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
+{
+    return ::loadStateTreeFromFile (file);
 }
 
 void ProductProcessor::initialiseSettings()
@@ -179,48 +184,72 @@ bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
-juce::RangedAudioParameter* ProductProcessor::addParameter (const juce::String& id, const juce::String& name,
-                                                            const juce::String& unitLabel,
-                                                            juce::NormalisableRange<float> range, float defaultValue,
-                                                            ValueToText valueToText, TextToValue textToValue,
-                                                            ChangeFunction change)
+void ProductProcessor::addParameter (const juce::String& id, const juce::String& name, const juce::String& unitLabel,
+                                     juce::NormalisableRange<float> range, float defaultValue,
+                                     ValueToText valueToText, TextToValue textToValue, ChangeFunction change)
 {
-    return registerParameter (std::make_unique<juce::AudioParameterFloat> (
-                                  juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                  attributesFor (unitLabel, std::move (valueToText), std::move (textToValue))),
-                              unitLabel, std::move (change));
+    describeParameter (std::make_unique<juce::AudioParameterFloat> (
+                           juce::ParameterID { id, 1 }, name, range, defaultValue,
+                           attributesFor (unitLabel, std::move (valueToText), std::move (textToValue))),
+                       unitLabel, std::move (change));
 }
 
-juce::RangedAudioParameter* ProductProcessor::addMetaParameter (const juce::String& id, const juce::String& name,
-                                                                const juce::String& unitLabel,
-                                                                juce::NormalisableRange<float> range, float defaultValue,
-                                                                ValueToText valueToText, TextToValue textToValue,
-                                                                ChangeFunction change)
+void ProductProcessor::addMetaParameter (const juce::String& id, const juce::String& name, const juce::String& unitLabel,
+                                         juce::NormalisableRange<float> range, float defaultValue,
+                                         ValueToText valueToText, TextToValue textToValue, ChangeFunction change)
 {
-    return registerParameter (makeMetaParameter (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                 attributesFor (unitLabel, std::move (valueToText),
-                                                                std::move (textToValue))),
-                              unitLabel, std::move (change));
+    describeParameter (makeMetaParameter (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                          attributesFor (unitLabel, std::move (valueToText), std::move (textToValue))),
+                       unitLabel, std::move (change));
 }
 
-juce::RangedAudioParameter* ProductProcessor::registerParameter (std::unique_ptr<juce::AudioParameterFloat> parameter,
-                                                                 const juce::String& unitLabel, ChangeFunction change)
+void ProductProcessor::describeParameter (std::unique_ptr<juce::AudioParameterFloat> parameter,
+                                          const juce::String& unitLabel, ChangeFunction change)
 {
-    const auto id = parameter->getParameterID();
-    auto* added = parameters.createAndAddParameter (std::move (parameter));
-
-    ParamChangeCallback::Ptr callback (new ParamChangeCallback (std::move (change), parameters.getRawParameterValue (id)));
-    paramCallbacks.push_back (callback);
-    parameters.addParameterListener (id, callback.get());
-
-    if (unitLabel != "Bool")
+    // The table is complete once the tree is made; an ID given twice would name two parameters
+    // in the host and one in the tree.
+    const auto sameId = [&] (const ParameterDescription& d) { return d.parameter->paramID == parameter->paramID; };
+    if (parameterTree.isMade()
+        || std::any_of (describedParameters.begin(), describedParameters.end(), sameId))
     {
-        midiParamLabels.push_back (unitLabel);
-        midiParamIDs.push_back (id);
-        midiSlotParameters.push_back (added);
-        midiMap.addSlot();
+        jassertfalse;
+        return;
     }
-    return added;
+    describedParameters.push_back ({ std::move (parameter), unitLabel, std::move (change) });
+}
+
+// In table order: the host's parameter indices, the change callbacks and the MIDI-learn slots.
+void ProductProcessor::makeParameterTree()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    std::vector<juce::RangedAudioParameter*> tableOrder;
+    for (auto& description : describedParameters)
+    {
+        tableOrder.push_back (description.parameter.get());
+        layout.add (std::move (description.parameter));
+    }
+    parameterTree.make (*this, juce::Identifier (identity.stateType), std::move (layout));
+
+    for (size_t i = 0; i < tableOrder.size(); ++i)
+    {
+        auto& description = describedParameters[i];
+        auto* parameter = tableOrder[i];
+        const auto id = parameter->getParameterID();
+
+        ParamChangeCallback::Ptr callback (new ParamChangeCallback (std::move (description.change),
+                                                                    parameters.getRawParameterValue (id)));
+        paramCallbacks.push_back (callback);
+        parameters.addParameterListener (id, callback.get());
+
+        if (description.unitLabel != "Bool")
+        {
+            midiParamLabels.push_back (description.unitLabel);
+            midiParamIDs.push_back (id);
+            midiSlotParameters.push_back (parameter);
+            midiMap.addSlot();
+        }
+    }
+    describedParameters.clear();
 }
 
 void ProductProcessor::refreshAllParameters()
@@ -232,12 +261,12 @@ void ProductProcessor::refreshAllParameters()
 
 void ProductProcessor::completeConstruction()
 {
+    makeParameterTree();
     readMidiMapFromSettings();
     installState (juce::ValueTree (juce::Identifier (identity.stateType)));
     settings = &appProperties;
     loadDefaultPreset();
     legacyPresetName = juce::String();
-    flushTimerOf (parameters).startTimerHz (10); // as the parameter tree starts it itself
 }
 
 //==============================================================================
@@ -323,8 +352,12 @@ void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// Hosts may restore on a thread other than the message thread, editor open or not: the restore
+// holds the restore lock, and the preset it names reaches the preset manager and its menu on the
+// message thread (restoredCurrentPreset).
 void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (restoreLock);
     const ScopedRestore restore (restoring);
     if (data == nullptr || sizeInBytes <= 0)
         return;
@@ -338,9 +371,7 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
         input.setPosition (0);
         readLegacyState (input);
         parameters.state.setProperty ("presetName", legacyPresetName, nullptr);
-        currentPresetPath = fileFromPathText (legacyPresetName);
-        if (presetManager != nullptr)
-            presetManager->notifyCurrentPresetChanged();
+        restoredCurrentPreset (fileFromPathText (legacyPresetName));
         return;
     }
 
@@ -357,19 +388,20 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto newState = juce::ValueTree::fromXml (*xml);
     dropNonFiniteValues (newState);
     installState (newState);
-    takeCurrentPresetFromTree();
-    if (presetManager != nullptr)
-        presetManager->notifyCurrentPresetChanged();
+    const auto name = newState.getProperty ("presetName").toString();
+    restoredCurrentPreset (name.isEmpty() ? juce::File() : fileFromLegalPathText (name));
 }
 
-void ProductProcessor::takeCurrentPresetFromTree()
+juce::ValueTree ProductProcessor::getState()
 {
-    const auto name = parameters.state.getProperty ("presetName").toString();
-    currentPresetPath = name.isEmpty() ? juce::File() : fileFromLegalPathText (name);
+    const juce::ScopedLock lock (restoreLock);
+    parameters.copyState();
+    return parameters.state;
 }
 
 void ProductProcessor::setState (const juce::ValueTree& newState)
 {
+    const juce::ScopedLock lock (restoreLock);
     const ScopedRestore restore (restoring);
     auto tree = newState; // the same data: the caller's handle stays the live state
     dropNonFiniteValues (tree);
@@ -379,6 +411,7 @@ void ProductProcessor::setState (const juce::ValueTree& newState)
 
 void ProductProcessor::loadFromFile (const juce::File& file)
 {
+    const juce::ScopedLock lock (restoreLock);
     const ScopedRestore restore (restoring);
     // A folder opens for reading on some systems and would read as a stream of zeros.
     if (! file.existsAsFile())
@@ -393,13 +426,6 @@ void ProductProcessor::loadFromFile (const juce::File& file)
     parameters.state.setProperty ("presetName", currentPresetPath.getFullPathName(), nullptr);
 }
 
-juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
-{
-    if (const auto xml = parseStateFile (file))
-        return juce::ValueTree::fromXml (*xml);
-    return {};
-}
-
 void ProductProcessor::loadDefaultPreset()
 {
     const ScopedRestore restore (restoring);
@@ -409,8 +435,7 @@ void ProductProcessor::loadDefaultPreset()
 
     defaultPresetFile = juce::File::isAbsolutePath (setting)
                             ? fileFromLegalPathText (setting)
-                            : getProductDataFolder (identity.productName)
-                                  .getChildFile ("Factory Presets")
+                            : ProductFolders::factoryPresetFolder (identity.productName)
                                   .getChildFile ("New Sound.xml");
 
     auto tree = loadStateTreeFromFile (defaultPresetFile);
@@ -420,7 +445,7 @@ void ProductProcessor::loadDefaultPreset()
     dropNonFiniteValues (tree);
     installState (tree);
     refreshAllParameters();
-    currentPresetPath = defaultPresetFile;
+    setCurrentPresetPath (defaultPresetFile);
 }
 
 //==============================================================================

@@ -7,10 +7,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
 // The shape every product processor shares: parameters built from one table, a settings file
 // with the MIDI-learn map, host state as binary XML of the state tree, the older binary stream,
 // the default preset, and the NKS opcodes. A product derives from it, holds its engine by value,
-// builds its parameters in its constructor and then calls completeConstruction().
+// describes its parameters in its constructor (addParameter, addMetaParameter) and then calls
+// completeConstruction(), which makes the parameter tree whole, in one go, from them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // the NKS face's FUnknown base; see NksPlugin.h
 class ProductProcessor : public juce::AudioProcessor,
@@ -26,7 +31,6 @@ public:
         double tailLengthSeconds;
     };
 
-    static constexpr const char* companyName = "Velquor";
     static constexpr int32_t legacyMagic = 0x726c7156; // "Vqlr" read as a little-endian int32
 
     explicit ProductProcessor (const Identity& identityToUse);
@@ -60,13 +64,10 @@ public:
     //==============================================================================
     // The live tree, with the parameters' latest values in it: the parameter tree copies them in
     // on a timer only, and a preset written right after a change must not miss it.
-    juce::ValueTree getState() override
-    {
-        parameters.copyState();
-        return parameters.state;
-    }
+    juce::ValueTree getState() override;
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
+    // The state file reader of the presets (StateFile.h), under the processor's name.
     static juce::ValueTree loadStateTreeFromFile (const juce::File& file);
 
     // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
@@ -95,7 +96,37 @@ public:
 
     const Identity identity;
 
-    juce::AudioProcessorValueTreeState parameters;
+private:
+    // The parameter tree's place: it is made there, complete, by completeConstruction().
+    class ParameterTreeSlot
+    {
+    public:
+        ParameterTreeSlot() noexcept {}
+        ~ParameterTreeSlot();
+
+        // The tree itself from make() on; before that only the place it will take.
+        juce::AudioProcessorValueTreeState& place() noexcept { return tree; }
+        void make (juce::AudioProcessor& processor, const juce::Identifier& stateType,
+                   juce::AudioProcessorValueTreeState::ParameterLayout layout);
+        bool isMade() const noexcept { return made; }
+
+    private:
+        // A union member: its lifetime begins only when make() builds it in place, and a
+        // reference bound to it before then names the tree from then on.
+        union
+        {
+            juce::AudioProcessorValueTreeState tree;
+        };
+        bool made = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ParameterTreeSlot)
+    };
+    ParameterTreeSlot parameterTree;
+
+public:
+    // Every parameter, and the state tree. It exists from completeConstruction() on: a product's
+    // constructor touches it only after that call.
+    juce::AudioProcessorValueTreeState& parameters;
     MidiLearnMap midiMap;                      // its `dirty` flag is the map's write-back mark
     std::vector<juce::String> midiParamIDs;
     std::vector<juce::String> midiParamLabels; // kept beside the IDs, never read
@@ -103,26 +134,25 @@ public:
     juce::File defaultPresetFile;
     int32_t legacyVersion = 0;
 
-    // Where a product's factory presets and default preset live: <common data>/Velquor/<product>.
-    static juce::File getProductDataFolder (const juce::String& productName);
+    // The product's folders, as ProductFolders has them: <user application data>/<company>/<product>
+    // holds the settings file, <common application data>/<company>/<product> the factory presets
+    // and the default preset. The common data folder's test override is ProductFolders' one.
     static juce::File getSettingsFolder (const juce::String& productName);
-    // Points the shared data folder (factory presets, "New Sound.xml") elsewhere, for tests: the
-    // real one is not writable by a user. An empty file restores the system's folder.
+    static juce::File getProductDataFolder (const juce::String& productName);
     static void setCommonDataFolderForTests (const juce::File& folder);
 
 protected:
-    juce::RangedAudioParameter* addParameter (const juce::String& id, const juce::String& name,
-                                              const juce::String& unitLabel,
-                                              juce::NormalisableRange<float> range, float defaultValue,
-                                              ValueToText valueToText, TextToValue textToValue,
-                                              ChangeFunction change);
-    juce::RangedAudioParameter* addMetaParameter (const juce::String& id, const juce::String& name,
-                                                  const juce::String& unitLabel,
-                                                  juce::NormalisableRange<float> range, float defaultValue,
-                                                  ValueToText valueToText, TextToValue textToValue,
-                                                  ChangeFunction change);
+    // One parameter of the product's table, in table order. The parameter joins the tree when
+    // completeConstruction() makes it; its change function is first called from then on.
+    void addParameter (const juce::String& id, const juce::String& name, const juce::String& unitLabel,
+                       juce::NormalisableRange<float> range, float defaultValue,
+                       ValueToText valueToText, TextToValue textToValue, ChangeFunction change);
+    void addMetaParameter (const juce::String& id, const juce::String& name, const juce::String& unitLabel,
+                           juce::NormalisableRange<float> range, float defaultValue,
+                           ValueToText valueToText, TextToValue textToValue, ChangeFunction change);
 
-    // The last steps of construction, once the product's parameters exist.
+    // The last steps of construction, once the product has described its parameters: the
+    // parameter tree is made from them, the MIDI-learn map read, the default preset loaded.
     void completeConstruction();
 
     // What every product's processBlock does: the engine over the whole buffer in place, then the
@@ -142,20 +172,31 @@ protected:
     juce::var getParameterValueInTree (const juce::String& id);
 
 private:
-    juce::RangedAudioParameter* registerParameter (std::unique_ptr<juce::AudioParameterFloat> parameter,
-                                                   const juce::String& unitLabel, ChangeFunction change);
+    void describeParameter (std::unique_ptr<juce::AudioParameterFloat> parameter, const juce::String& unitLabel,
+                            ChangeFunction change);
+    void makeParameterTree();
     void initialiseSettings();
     void readMidiMapFromSettings();
     void writeMidiMapToSettings();
     void loadDefaultPreset();
-    void takeCurrentPresetFromTree();
     void installState (juce::ValueTree tree);
-    static juce::Timer& flushTimerOf (juce::AudioProcessorValueTreeState& tree);
+
+    // What the product's addParameter calls described, until the tree is made of it.
+    struct ParameterDescription
+    {
+        std::unique_ptr<juce::AudioParameterFloat> parameter;
+        juce::String unitLabel;
+        ChangeFunction change;
+    };
+    std::vector<ParameterDescription> describedParameters;
 
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;
     std::atomic<int32_t> nksRefCount { 0 };
     std::atomic<int> restoring { 0 };
+    // One restore at a time, whichever threads the host and the preset manager use: the state,
+    // the older stream's fields and the current preset are replaced as one.
+    juce::CriticalSection restoreLock;
 
     struct ScopedRestore
     {

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Battery;
@@ -228,6 +229,95 @@ TEST_P (EveryEditor, DestroyedWithItsEditorOpen)
         ++rounds;
     }
     figure (format ("%d rounds: audio stopped, then view and plug-in destroyed back to back", rounds));
+}
+
+// A DAW that restores projects on a worker thread, straight into the plug-in's component, while
+// the user opens and closes the editor (whose preset menu shows the current preset) and audio and
+// automation run. Each state names a preset of its own.
+TEST_P (EveryEditor, StateSetFromABackgroundThreadWhileTheEditorOpensAndCloses)
+{
+    caseIs (14, "Editor: state set from a worker thread while it opens and closes");
+    ASSERT_TRUE (TestHost::Session::hasDisplay()) << "no X display, and no Xvfb to start one";
+    Rig rig (GetParam());
+    ASSERT_TRUE (rig.loaded());
+    rig.prepare (48000.0, 256);
+
+    juce::Random random (111);
+    juce::AudioBuffer<float> block (rig.channels(), 256);
+    std::vector<juce::MemoryBlock> chunks;
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.setAllRandom (random);
+        block.clear();
+        rig.process (block, 256);
+        const auto own = rig.plugin().pluginChunk();
+        auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("presetName", "/presets/Worker " + juce::String (k) + ".xml");
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        chunks.push_back (chunk);
+    }
+
+    std::atomic<bool> editorsDone { false }, lastSetDone { false };
+    std::atomic<int> sets { 0 }, refused { 0 };
+    std::thread worker ([&]
+    {
+        for (size_t i = 0; ! editorsDone.load(); ++i)
+        {
+            refused += rig.plugin().setPluginChunkOnThisThread (chunks[i % chunks.size()]) ? 0 : 1;
+            ++sets;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        refused += rig.plugin().setPluginChunkOnThisThread (chunks.back()) ? 0 : 1;
+        ++sets;
+        lastSetDone = true;
+    });
+
+    int opened = 0;
+    juce::int64 blocks = 0;
+    {
+        BusyHost busy (rig);
+        for (int round = 0; round < 12; ++round)
+        {
+            auto editor = rig.plugin().openEditor();
+            XSetErrorHandler (ignoreXError);
+            EXPECT_NE (editor, nullptr) << "round " << round;
+            if (editor == nullptr)
+                continue;
+            ++opened;
+            editor->pump (60);
+        }
+        busy.finish();
+        blocks = busy.blocksSeen();
+    }
+    // Host edits still queued go to the plug-in now, before the last state.
+    [[maybe_unused]] const auto flushed = rig.plugin().getState();
+    editorsDone = true;
+    while (! lastSetDone.load())
+        TestHost::pumpMessages (5);
+    worker.join();
+
+    // The current preset reaches the editor on the message thread: an editor opened now shows it
+    // and must survive it.
+    {
+        auto editor = rig.plugin().openEditor();
+        XSetErrorHandler (ignoreXError);
+        ASSERT_NE (editor, nullptr);
+        editor->pump (100);
+    }
+
+    EXPECT_EQ (refused.load(), 0) << "the component refused a state";
+    EXPECT_GT (sets.load(), opened) << "the worker thread did not run beside the editor";
+    EXPECT_GT (blocks, 12) << "audio did not run beside the editor";
+    EXPECT_TRUE (rig.stats.clean()) << rig.stats.describe();
+    const auto final = rig.stateValues();
+    const auto expected = Rig::valuesOf (chunks.back());
+    EXPECT_TRUE (final == expected) << final.differenceTo (expected);
+    figure (format ("%d sets from a worker thread while the editor opened %d of 12 times beside %lld blocks of automated "
+                    "audio; final state %s; ",
+                    sets.load(), opened, (long long) blocks, final == expected ? "exact" : "WRONG")
+            + realtime (rig));
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, EveryEditor, ::testing::ValuesIn (TestHost::builtBundles()), Battery::testNameOf);

@@ -1,5 +1,8 @@
 #include "tests/host/TestHost.h"
 
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
@@ -7,6 +10,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 namespace TestHost
@@ -80,6 +84,66 @@ juce::MemoryBlock stripJucePrivateData (const juce::MemoryBlock& component)
         return component;
     return { bytes, (size_t) (size - tail) };
 }
+
+// A read-only stream over a block, as a host hands a stored state to a component. It answers no
+// interface query: the wrapper then reads it in pieces until it runs dry. Like every FUnknown it
+// is never deleted through a base pointer, which has no virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ReadStream : public Steinberg::IBStream
+{
+public:
+    explicit ReadStream (const juce::MemoryBlock& dataToRead) : data (dataToRead) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; } // on the stack
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto available = (Steinberg::int64) data.getSize() - position;
+        const auto count = (Steinberg::int32) juce::jlimit<Steinberg::int64> (0, available, numBytes);
+        std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, (size_t) count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = count;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (Steinberg::int64) data.getSize();
+        const auto target = base + pos;
+        if (target < 0 || target > (Steinberg::int64) data.getSize())
+            return Steinberg::kResultFalse;
+        position = target;
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultTrue;
+    }
+
+private:
+    const juce::MemoryBlock& data;
+    Steinberg::int64 position = 0;
+    std::atomic<int> references { 1 };
+};
+#pragma GCC diagnostic pop
+
+struct ComponentOf : public juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
 } // namespace
 
 //==============================================================================
@@ -356,6 +420,16 @@ void Plugin::setPluginChunk (const juce::MemoryBlock& chunk)
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary (state, wrapped);
     setState (wrapped);
+}
+
+bool Plugin::setPluginChunkOnThisThread (const juce::MemoryBlock& chunk)
+{
+    ComponentOf visitor;
+    plugin->getExtensions (visitor);
+    if (visitor.component == nullptr)
+        return false;
+    ReadStream stream (chunk);
+    return visitor.component->setState (&stream) == Steinberg::kResultTrue;
 }
 
 //==============================================================================

@@ -41,6 +41,10 @@
 //   plugin->getState() / setState()     the host's chunk (what a DAW stores in its project)
 //   plugin->pluginChunk()               the processor's own getStateInformation bytes, unwrapped
 //   plugin->setPluginChunk (bytes)      hands those bytes to the processor's setStateInformation
+//   plugin->setPluginChunkOnThisThread (bytes)
+//                                       the same straight into the plug-in's component on the calling
+//                                       thread, without the lock JUCE's host takes of its own message
+//                                       thread: as a DAW that restores projects on a worker thread
 //
 //   plugin->instance()                  the juce::AudioPluginInstance: latency, tail (after prepare:
 //                                       VST3 counts it in samples), buses, programs, MIDI flags
@@ -135,6 +139,8 @@ public:
     void setState (const juce::MemoryBlock& state);
     juce::MemoryBlock pluginChunk();
     void setPluginChunk (const juce::MemoryBlock& chunk);
+    // True when the plug-in's component took the state.
+    bool setPluginChunkOnThisThread (const juce::MemoryBlock& chunk);
 
     //==============================================================================
     std::unique_ptr<HostedEditor> openEditor();

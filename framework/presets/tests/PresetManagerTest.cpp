@@ -1,5 +1,9 @@
 #include "framework/presets/tests/PresetTestSupport.h"
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace preset_tests;
 
 namespace
@@ -170,6 +174,70 @@ TEST_F (PresetManagerTest, SetCurrentPresetNotifiesOnlyARealChangeAndLoadsNothin
     EXPECT_EQ (processor->currentPresetPath, file);
     EXPECT_EQ (listener.currentChanges, 1);
     presets.removeListener (&listener);
+}
+
+// A host may restore on another thread while the editor (and so the manager and its menu) is open:
+// the current preset and the listeners are the message thread's. The restored preset reaches them
+// there, unless a newer preset became current on the message thread first.
+TEST_F (PresetManagerTest, HostRestoreOnAnotherThreadReachesTheManagerOnTheMessageThread)
+{
+    const auto restored = scratch.getChildFile ("Restored.xml");
+    const auto chosen = writePreset (userFolder().getChildFile ("Chosen.xml"), 30.0f);
+    const auto restoredOnTheMessageThread = scratch.getChildFile ("Later.xml");
+
+    processor->getState().setProperty ("presetName", restored.getFullPathName(), nullptr);
+    juce::MemoryBlock restoredChunk;
+    processor->getStateInformation (restoredChunk);
+    processor->getState().setProperty ("presetName", restoredOnTheMessageThread.getFullPathName(), nullptr);
+    juce::MemoryBlock laterChunk;
+    processor->getStateInformation (laterChunk);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (RecordingPresetManager&)> beforeTheMessageThreadTakesIt;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "nothing", [] (RecordingPresetManager&) {}, restored },
+        { "a preset chosen", [&] (RecordingPresetManager& presets) { presets.setCurrentPreset (chosen); }, chosen },
+        { "a restore on the message thread",
+          [&] (RecordingPresetManager&) { processor->setStateInformation (laterChunk.getData(), (int) laterChunk.getSize()); },
+          restoredOnTheMessageThread },
+    };
+
+    struct ThreadCheckingListener : public PresetManager::Listener
+    {
+        void presetListChanged() override {}
+        void currentPresetChanged() override
+        {
+            ++calls;
+            offTheMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
+        }
+        std::atomic<int> calls { 0 }, offTheMessageThread { 0 };
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        restartProcessor();
+        auto& presets = makeManager();
+        ThreadCheckingListener listener;
+        presets.addListener (&listener);
+
+        std::thread host ([&] { processor->setStateInformation (restoredChunk.getData(), (int) restoredChunk.getSize()); });
+        host.join();
+        EXPECT_EQ (processor->getState()["presetName"].toString(), restored.getFullPathName())
+            << "the state is restored on the host's thread";
+        EXPECT_EQ (listener.calls.load(), 0) << "told on the host's thread";
+
+        c.beforeTheMessageThreadTakesIt (presets);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (processor->currentPresetPath.getFullPathName(), c.expected.getFullPathName());
+        EXPECT_GE (listener.calls.load(), 1);
+        EXPECT_EQ (listener.offTheMessageThread.load(), 0);
+        presets.removeListener (&listener);
+    }
 }
 
 //==============================================================================

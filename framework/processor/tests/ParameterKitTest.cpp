@@ -226,6 +226,8 @@ public:
                       recorder ("Time"));
         if (beforeCompleting)
             beforeCompleting();
+        parametersBeforeCompleting = getParameters().size();
+        callsBeforeCompleting = calls.size();
         completeConstruction();
     }
 
@@ -236,6 +238,8 @@ public:
     void readLegacyState (juce::InputStream&) override {}
 
     std::vector<Call> calls;
+    int parametersBeforeCompleting = -1;
+    size_t callsBeforeCompleting = 0;
 
 private:
     ChangeFunction recorder (const char* id)
@@ -287,6 +291,18 @@ TEST_F (ParameterFactories, BuildVersionedGenericFloatParametersInTableOrder)
         EXPECT_TRUE (processor.parameters.state.getChildWithProperty ("id", c.id).isValid())
             << "kept in the state tree";
     }
+}
+
+// The factories describe; the tree is made once, with every parameter, when the construction
+// completes, and only then may a change function run (it may use what the product's constructor
+// sets up after its factory calls).
+TEST_F (ParameterFactories, MakeTheTreeWholeWhenTheConstructionCompletes)
+{
+    EXPECT_EQ (processor.parametersBeforeCompleting, 0);
+    EXPECT_EQ (processor.callsBeforeCompleting, 0u);
+    EXPECT_EQ (processor.getParameters().size(), 4);
+    EXPECT_TRUE (processor.parameters.state.hasType ("KitParams"));
+    EXPECT_EQ (processor.parameters.state.getNumChildren(), 4);
 }
 
 TEST_F (ParameterFactories, GiveEveryParameterButTheBoolOneAMidiLearnSlotInTableOrder)

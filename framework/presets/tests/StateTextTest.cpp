@@ -1,4 +1,4 @@
-#include "framework/processor/StateText.h"
+#include "framework/presets/StateText.h"
 
 #include <gtest/gtest.h>
 
