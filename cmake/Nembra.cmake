@@ -5,6 +5,16 @@ set(NEMBRA_COMPANY "Velquor")
 set(NEMBRA_COMPANY_WEBSITE "https://velquor.example")
 set(NEMBRA_COMPANY_EMAIL "support@velquor.example")
 set(NEMBRA_ARTEFACTS_DIR "${CMAKE_BINARY_DIR}/artefacts")
+# Where the platform keeps data shared by all users (JUCE's common application data folder): the
+# factory presets are installed into <it>/<company>/<product>/Factory Presets.
+if(WIN32)
+    file(TO_CMAKE_PATH "$ENV{ProgramData}" _nembra_common_data)
+elseif(APPLE)
+    set(_nembra_common_data "/Library")
+else()
+    set(_nembra_common_data "/opt")
+endif()
+set(NEMBRA_COMMON_DATA_DIR "${_nembra_common_data}" CACHE PATH "The platform's folder for data shared by all users")
 file(MAKE_DIRECTORY "${NEMBRA_ARTEFACTS_DIR}")
 
 # Warnings for our own code only; JUCE and the SDKs come in as system headers.
@@ -65,7 +75,8 @@ target_compile_definitions(nembra_root INTERFACE NEMBRA_COMPANY_NAME="${NEMBRA_C
 # version that the plug-in's factory also carries:
 #     #include <NembraDelayInfo.h>      NembraDelayInfo::name, NembraDelayInfo::version
 # Global properties NEMBRA_VST3_BUNDLES ("<name>=<bundle dir>" items) and NEMBRA_PLUGIN_TARGETS
-# list every plug-in the build makes, for the host-level tests.
+# list every plug-in the build makes, for the host-level tests; NEMBRA_FACTORY_PRESETS
+# ("<name>=<presets folder>") every product's shipped presets.
 function(nembra_add_product target)
     cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS;PROCESSOR_HEADER;PRODUCT_LIBRARY" "CATEGORIES;LIBS" ${ARGN})
     if(NOT ARG_PRODUCT_LIBRARY)
@@ -125,4 +136,15 @@ inline constexpr const char* version = \"${ARG_VERSION}\";
     set_property(GLOBAL APPEND PROPERTY NEMBRA_VST3_BUNDLES "${ARG_NAME}=${bundle}")
     set_property(GLOBAL APPEND PROPERTY NEMBRA_PLUGIN_TARGETS ${target}_VST3)
     install(DIRECTORY "${bundle}" DESTINATION "$ENV{HOME}/.vst3" USE_SOURCE_PERMISSIONS)
+
+    # The factory presets (products/<product>/presets/*.xml, written by tools/presets), where the
+    # preset manager and the default preset look for them.
+    set(presets_folder "${CMAKE_CURRENT_SOURCE_DIR}/presets")
+    file(GLOB factory_presets CONFIGURE_DEPENDS "${presets_folder}/*.xml")
+    if(factory_presets)
+        install(FILES ${factory_presets}
+                DESTINATION "${NEMBRA_COMMON_DATA_DIR}/${NEMBRA_COMPANY}/${ARG_NAME}/Factory Presets"
+                COMPONENT factory_presets)
+        set_property(GLOBAL APPEND PROPERTY NEMBRA_FACTORY_PRESETS "${ARG_NAME}=${presets_folder}")
+    endif()
 endfunction()
