@@ -7,5 +7,7 @@ mkdir -p "$scratch/home/Documents" "$scratch/config" "$scratch/data" "$scratch/c
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
     XDG_CACHE_HOME="$scratch/cache" XDG_DOCUMENTS_DIR="$scratch/home/Documents" "$@"
 status=$?
+# A test that dies without a word (a signal, an exit from a library) still says how it ended.
+[ $status -ne 0 ] && echo "run_isolated.sh: $1 ended with status $status" >&2
 rm -rf "$scratch"
 exit $status
