@@ -12,44 +12,6 @@
 
 namespace Battery
 {
-namespace
-{
-// Settings and presets of a run outside CTest (which gives every test a private home of its own,
-// tests/run_isolated.sh) still go to a folder of their own, never to the user's.
-class PrivateHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const auto* home = std::getenv ("HOME");
-        if (home != nullptr && juce::String (home).contains ("nembra-test."))
-            return;
-        if (std::getenv ("XAUTHORITY") == nullptr && home != nullptr)
-            setenv ("XAUTHORITY", (juce::String (home) + "/.Xauthority").toRawUTF8(), 1);
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-battery", "");
-        for (const auto* sub : { "home/Documents", "config", "data" })
-            folder.getChildFile (sub).createDirectory();
-        setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
-    void TearDown() override
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-private:
-    juce::File folder;
-};
-::testing::Environment* const privateHome = ::testing::AddGlobalTestEnvironment (new PrivateHome);
-
-juce::String fileNameOf (const std::string& text)
-{
-    return juce::String (text).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-}
-} // namespace
-
 //==============================================================================
 std::string format (const char* pattern, ...)
 {
@@ -70,10 +32,10 @@ juce::File rowsFolder()
 
 void writeRow (int order, const Row& row)
 {
-    const auto folder = rowsFolder().getChildFile (fileNameOf (row.product));
+    const auto folder = rowsFolder().getChildFile (TestHost::lettersAndDigitsOf (row.product));
     folder.createDirectory();
     const auto text = row.product + "\t" + row.caseName + "\t" + row.result + "\t" + row.figure + "\n";
-    folder.getChildFile (juce::String (order).paddedLeft ('0', 2) + "-" + fileNameOf (row.caseName) + ".row")
+    folder.getChildFile (juce::String (order).paddedLeft ('0', 2) + "-" + TestHost::lettersAndDigitsOf (row.caseName) + ".row")
         .replaceWithText (text);
     std::cout << "[battery] " << row.product << " | " << row.caseName << " | " << row.result << " | " << row.figure
               << std::endl;
@@ -289,34 +251,23 @@ void runWhilePumping (const std::vector<std::function<void()>>& jobs)
         thread.join();
 }
 
-void learnEverySlot (const juce::String& productName, int slots, int firstController)
+int learnEverySlotOf (const TestHost::Bundle& bundle)
 {
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    const auto file = settingsFileOf (productName);
-    file.getParentDirectory().createDirectory();
-    juce::PropertiesFile settings (file, options);
-    settings.setValue ("initialized", 1);
+    int slots = 0;
+    {
+        Rig probe (bundle);
+        slots = probe.loaded() ? (int) std::min<size_t> (probe.learnable().size(), maxLearntSlots) : 0;
+    }
+    TestHost::forgetSettings (bundle.productName);
+    std::vector<TestHost::Learnt> learnt;
     for (int slot = 0; slot < slots; ++slot)
-        settings.setValue (juce::String (slot), firstController + slot);
-    EXPECT_TRUE (settings.save()) << file.getFullPathName();
-}
-
-void forgetSettings (const juce::String& productName) { settingsFileOf (productName).getParentDirectory().deleteRecursively(); }
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempo::getPosition() const
-{
-    PositionInfo position;
-    if (bpm > 0.0)
-        position.setBpm (bpm);
-    position.setIsPlaying (true);
-    position.setTimeInSamples (0);
-    position.setTimeSignature (TimeSignature {});
-    return position;
+        learnt.push_back ({ slot, firstLearntController + slot });
+    EXPECT_TRUE (TestHost::learnInSettings (bundle.productName, learnt));
+    return slots;
 }
 
 //==============================================================================
-void Case::SetUp() { forgetSettings (productName()); }
+void Case::SetUp() { TestHost::forgetSettings (productName()); }
 
 void Case::caseIs (int order, const char* name)
 {
@@ -378,10 +329,5 @@ void Case::TearDown()
                         : knownSeen.empty() ? std::string ("pass")
                                             : "known fault: " + knownSeen;
     writeRow (caseOrder, { productName().toStdString(), caseName, result, figureText });
-}
-
-std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info)
-{
-    return fileNameOf (info.param.productName.toStdString()).toStdString();
 }
 } // namespace Battery

@@ -135,22 +135,12 @@ private:
 // the calling thread, JUCE's message thread, keeps its message loop going; returns when all end.
 void runWhilePumping (const std::vector<std::function<void()>>& jobs);
 
-// The settings file of a product in the test's private home, and MIDI-learn keys in it: slot i
-// learnt to controller firstController + i ("initialized" 1), as the editor's menu leaves them.
-using TestHost::settingsFileOf;
-void learnEverySlot (const juce::String& productName, int slots, int firstController);
-void forgetSettings (const juce::String& productName);
-
-// A play head with a fixed tempo (0: the host reports none).
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo (double bpmToUse) : bpm (bpmToUse) {}
-    juce::Optional<PositionInfo> getPosition() const override;
-
-private:
-    double bpm;
-};
+// MIDI learn as the editor's menu leaves it, in a fresh settings file of the product (the test's
+// private home): each learnable slot i, up to maxLearntSlots, follows controller
+// firstLearntController + i. Returns how many slots are learnt.
+constexpr int firstLearntController = 20;
+constexpr int maxLearntSlots = 80; // controllers 20..99
+int learnEverySlotOf (const TestHost::Bundle& bundle);
 
 std::string format (const char* pattern, ...);
 
@@ -190,8 +180,6 @@ private:
     int caseOrder = -1;
     std::string caseName, figureText, knownSeen;
 };
-
-std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info);
 
 // The five products' state types: a chunk of another product carries one of them.
 constexpr const char* stateTypes[] = { "DelayParams", "CrusherParams", "SpindraParams", "ChorusParams", "CompressorParams" };

@@ -19,8 +19,6 @@ class EveryEditor : public Case
 // A bare X server answers some of JUCE's requests with errors; Xlib's default handler would exit.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-constexpr int firstLearntController = 20;
-
 // Audio with automation from the audio thread and a second thread, and learnt controllers, for as
 // long as the message thread is busy with the editor.
 class BusyHost
@@ -39,7 +37,7 @@ public:
             {
                 rig.setAllRandom (random);
                 midi.clear();
-                for (int slot = 0; slot < (int) rig.learnable().size() && slot < 80; ++slot)
+                for (int slot = 0; slot < (int) rig.learnable().size() && slot < maxLearntSlots; ++slot)
                     if (random.nextInt (4) == 0)
                         midi.addEvent (juce::MidiMessage::controllerEvent (1, firstLearntController + slot, random.nextInt (128)),
                                        random.nextInt (256));
@@ -83,17 +81,6 @@ private:
     std::atomic<juce::int64> blocks { 0 };
     std::thread audio, automation;
 };
-
-void learnEverySlotOf (const TestHost::Bundle& bundle)
-{
-    int slots = 0;
-    {
-        Rig probe (bundle);
-        slots = probe.loaded() ? (int) std::min<size_t> (probe.learnable().size(), 80) : 0;
-    }
-    forgetSettings (bundle.productName);
-    learnEverySlot (bundle.productName, slots, firstLearntController);
-}
 } // namespace
 
 TEST_P (EveryEditor, OpensAndClosesTwentyTimesWhileAudioAndAutomationRun)
@@ -320,5 +307,5 @@ TEST_P (EveryEditor, StateSetFromABackgroundThreadWhileTheEditorOpensAndCloses)
             + realtime (rig));
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, EveryEditor, ::testing::ValuesIn (TestHost::builtBundles()), Battery::testNameOf);
+INSTANTIATE_TEST_SUITE_P (Built, EveryEditor, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryEditor);

@@ -64,15 +64,6 @@ void addControllers (juce::MidiBuffer& midi, int slots, int firstController, int
             midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), firstController + slot, random.nextInt (128)),
                            random.nextInt (juce::jmax (1, blockSize)));
 }
-
-constexpr int firstLearntController = 20;
-constexpr int maxLearntSlots = 80; // controllers 20..99
-
-int learnableSlotsOf (const TestHost::Bundle& bundle)
-{
-    Rig probe (bundle);
-    return probe.loaded() ? (int) std::min<size_t> (probe.learnable().size(), maxLearntSlots) : 0;
-}
 } // namespace
 
 //==============================================================================
@@ -290,9 +281,7 @@ TEST_P (Every, BusLayouts)
 TEST_P (Every, AutomationFromTheAudioThreadASecondThreadAndMidiLearn)
 {
     caseIs (5, "Automation every 32 samples (audio thread + second thread) and MIDI learn");
-    const int slots = learnableSlotsOf (GetParam());
-    forgetSettings (productName());
-    learnEverySlot (productName(), slots, firstLearntController);
+    const int slots = learnEverySlotOf (GetParam());
 
     Rig rig (GetParam());
     ASSERT_TRUE (rig.loaded());
@@ -420,7 +409,7 @@ TEST_P (Every, ExtremesStayFiniteAndBounded)
     int runs = 0, dirty = 0;
     for (size_t c = 0; c < corners.size(); ++c)
     {
-        FixedTempo tempo (tempi[c]);
+        TestHost::TempoHead tempo (tempi[c] > 0.0 ? std::optional<double> (tempi[c]) : std::nullopt);
         rig.plugin().setPlayHead (&tempo);
         for (const auto signal : signals)
         {
@@ -875,9 +864,7 @@ TEST_P (Every, RealTimeSafetyOnTheAudioThread)
 
     // Everything at once: random block sizes with empty ones, automation from two threads, learnt
     // controllers, a NaN now and then, state set from a third thread.
-    const int slots = learnableSlotsOf (GetParam());
-    forgetSettings (productName());
-    learnEverySlot (productName(), slots, firstLearntController);
+    const int slots = learnEverySlotOf (GetParam());
     Rig rig (GetParam());
     ASSERT_TRUE (rig.loaded());
     rig.prepare (48000.0, 1024);
@@ -952,9 +939,7 @@ TEST_P (Every, FiftyCreateAndDestroyCycles)
     }
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    juce::PropertiesFile settings (settingsFileOf (productName()), options);
+    juce::PropertiesFile settings (TestHost::settingsFileOf (productName()), TestHost::settingsFileOptions());
     EXPECT_EQ (settings.getIntValue ("initialized"), 1) << "the settings file did not survive the cycles";
     figure (format ("50 cycles in %.0f ms (%.1f ms each); output finite: %s", elapsed, elapsed / 50.0, all.clean() ? "yes" : "NO"));
 }
@@ -1045,10 +1030,7 @@ TEST_P (Every, ReportedLatencyIsTheMeasuredDelay)
             for (int channel = 0; channel < rig.channels(); ++channel)
                 out.copyFrom (channel, start, block, channel, 0, count);
         }
-        int loudestAt = 0;
-        for (int i = 0; i < length; ++i)
-            if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, loudestAt)))
-                loudestAt = i;
+        const int loudestAt = TestHost::loudestSampleOf (out, 0);
         const int measured = loudestAt - impulseAt;
         const int reported = rig.instance().getLatencySamples();
         EXPECT_GT (std::abs (out.getSample (0, loudestAt)), 0.1f) << "the impulse did not come through";
@@ -1087,5 +1069,5 @@ TEST_P (Every, TailAsTheHostReadsIt)
     figure (text);
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, Every, ::testing::ValuesIn (TestHost::builtBundles()), Battery::testNameOf);
+INSTANTIATE_TEST_SUITE_P (Built, Every, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (Every);

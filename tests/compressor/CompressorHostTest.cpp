@@ -1,56 +1,15 @@
 // Nembra Compressor as a DAW sees it: loaded from its VST3 bundle through JUCE's VST3 host.
-#include "tests/host/ProductChecks.h"
+#include "tests/host/ProductThroughHost.h"
 
 #include <cmath>
 #include <map>
 
 namespace
 {
-const juce::String productName = "Nembra Compressor";
-
-class CompressorThroughHost : public ::testing::Test
+class CompressorThroughHost : public TestHost::ProductThroughHost
 {
 protected:
-    void SetUp() override
-    {
-        TestHost::settingsFileOf (productName).getParentDirectory().deleteRecursively();
-        load();
-    }
-
-    void load()
-    {
-        plugin.reset();
-        const auto bundle = TestHost::bundleFor (productName);
-        ASSERT_TRUE (bundle.exists()) << productName << " is not among the built bundles";
-        plugin = TestHost::loadOrFail (bundle);
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    juce::AudioProcessorParameter& param (const char* id)
-    {
-        auto* p = plugin->parameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
-        return p != nullptr ? *p : missing;
-    }
-
-    void processSilence (int numSamples = 256, juce::MidiBuffer midi = {})
-    {
-        juce::AudioBuffer<float> audio (2, numSamples);
-        audio.clear();
-        plugin->process (audio, midi);
-    }
-
-    std::map<juce::String, double> chunkValues() { return TestHost::chunkValuesOf (*plugin); }
-
-    juce::String chunkPresetName()
-    {
-        const auto chunk = plugin->pluginChunk();
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String ("<no chunk>");
-    }
-
-    std::unique_ptr<TestHost::Plugin> plugin;
+    CompressorThroughHost() : ProductThroughHost ("Nembra Compressor") {}
 };
 
 // The positions of the root-skewed defaults: cube roots for Attack (0..10) and Release (10..1000).
@@ -73,13 +32,7 @@ TEST_F (CompressorThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefau
 
 TEST_F (CompressorThroughHost, WritesTheValueTextsOfItsOwnConversions)
 {
-    struct Case
-    {
-        const char* id;
-        float normalised;
-        const char* text;
-    };
-    const Case cases[] = {
+    TestHost::expectTextsAt (*plugin, {
         { "Attack", 0.0f, "0.00" },    { "Attack", 0.5f, "1.25" }, // 10 * 0.5^3
         { "Attack", 1.0f, "10.00" },   { "Release", 0.0f, "10.0" },
         { "Release", 0.5f, "224.4" },  { "Release", 1.0f, "1000.0" },
@@ -89,22 +42,14 @@ TEST_F (CompressorThroughHost, WritesTheValueTextsOfItsOwnConversions)
         { "Out", 0.0f, "-24.0" },      { "Out", 1.0f, "24.0" },
         { "Bypass", 0.0f, "Off" },     { "Choke", 1.0f, "100" },
         { "Mix", 0.0f, "0" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (plugin->textAt (param (c.id), c.normalised), c.text) << c.id << " at " << c.normalised;
+    });
 }
 
 // What a user types into the host's field, and the text the host then shows: the ranges clamp,
 // the steps snap, and Ratio reads ratios.
 TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
 {
-    struct Case
-    {
-        const char* id;
-        const char* typed;
-        const char* shownAfterwards;
-    };
-    const Case cases[] = {
+    TestHost::expectShowsTypedAs (*plugin, {
         { "Attack", "20", "10.00" },       { "Attack", "-3", "0.00" },       { "Attack", "0.42", "0.42" },
         { "Release", "5", "10.0" },        { "Release", "250.26", "250.3" },
         { "Threshold", "-30.2", "-30.0" }, { "Threshold", "-30.3", "-30.5" }, { "Threshold", "12", "0.0" },
@@ -118,12 +63,7 @@ TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
         // heaviest compression: no compression is what such text asks for, as text with no number.
         { "Ratio", "0.5", "1.00 : 1" },    { "Ratio", "0", "1.00 : 1" },      { "Ratio", "-2", "1.00 : 1" },
         { "Ratio", "0.999", "1.00 : 1" },  { "Ratio", "abc", "1.00 : 1" },    { "Ratio", "", "1.00 : 1" },
-    };
-    for (const auto& c : cases)
-    {
-        auto& p = param (c.id);
-        EXPECT_EQ (plugin->textAt (p, plugin->valueForText (p, c.typed)), c.shownAfterwards) << c.id << " typed \"" << c.typed << "\"";
-    }
+    });
 
     // The typed amount is what the processor takes: 4 is 0.75.
     plugin->setNormalised (param ("Ratio"), plugin->valueForText (param ("Ratio"), "4"));
@@ -133,24 +73,10 @@ TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
 
 TEST_F (CompressorThroughHost, IdentifiesItselfAsAStereoDynamicsEffectWithoutTail)
 {
-    const auto& description = plugin->description();
-    EXPECT_EQ (description.name, productName);
-    EXPECT_EQ (description.manufacturerName, "Velquor");
-    EXPECT_EQ (description.version, "1.1.1");
-    EXPECT_TRUE (description.category.contains ("Dynamics")) << description.category;
-
-    auto& instance = plugin->instance();
-    ASSERT_EQ (instance.getBusCount (true), 1);
-    ASSERT_EQ (instance.getBusCount (false), 1);
-    EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
-    EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
-    EXPECT_TRUE (instance.acceptsMidi());
-    EXPECT_FALSE (instance.producesMidi());
-    for (const double rate : { 44100.0, 96000.0 })
-    {
-        plugin->prepare (rate, 512);
-        EXPECT_EQ (instance.getTailLengthSeconds(), 0.0) << rate << " Hz";
-    }
+    TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
+    EXPECT_EQ (plugin->description().version, "1.1.1");
+    EXPECT_TRUE (plugin->description().category.contains ("Dynamics")) << plugin->description().category;
+    TestHost::expectNoTailAt (*plugin, { 44100.0, 96000.0 });
 }
 
 //==============================================================================
@@ -173,28 +99,17 @@ TEST_F (CompressorThroughHost, ReportsTheDelayItAppliesOnAndOffAtEveryRate)
         for (const bool effectOn : { false, true })
         {
             SCOPED_TRACE (juce::String (c.rate) + " Hz, effect " + (effectOn ? "on at the defaults" : "off"));
-            load();
-            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (load());
             plugin->setNormalised (param ("Bypass"), effectOn ? 1.0f : 0.0f);
             plugin->prepare (c.rate, blockSize);
             EXPECT_EQ (plugin->instance().getLatencySamples(), c.lookAhead) << "what the host reads";
 
-            juce::AudioBuffer<float> silence (2, 4 * blockSize);
-            silence.clear();
-            plugin->render (silence, blockSize); // the smoothers settle, the parameters arrive
-
-            juce::AudioBuffer<float> input (2, 4 * blockSize);
-            input.clear();
-            input.setSample (0, impulseAt, 1.0f);
-            input.setSample (1, impulseAt, 1.0f);
-            const auto output = plugin->render (input, blockSize);
+            TestHost::renderSilence (*plugin, 4 * blockSize, blockSize); // the smoothers settle, the parameters arrive
+            const auto output = plugin->render (TestHost::stereoImpulse (4 * blockSize, impulseAt), blockSize);
 
             for (int channel = 0; channel < 2; ++channel)
             {
-                int first = -1;
-                for (int i = 0; i < output.getNumSamples() && first < 0; ++i)
-                    if (std::abs (output.getSample (channel, i)) > 1.0e-6f)
-                        first = i;
+                const int first = TestHost::firstSampleAbove (output, channel, 1.0e-6f);
                 ASSERT_GE (first, 0) << "channel " << channel << ": nothing came out";
                 EXPECT_EQ (first - impulseAt, plugin->instance().getLatencySamples()) << "channel " << channel << ": measured delay";
                 if (! effectOn)
@@ -207,22 +122,6 @@ TEST_F (CompressorThroughHost, ReportsTheDelayItAppliesOnAndOffAtEveryRate)
 }
 
 //==============================================================================
-juce::MemoryBlock olderStream (bool withMagic, const char* presetName, std::initializer_list<float> values)
-{
-    juce::MemoryOutputStream stream;
-    if (withMagic)
-    {
-        stream.write ("Vqlr", 4);
-        stream.writeInt (7);
-    }
-    stream.writeString ("Factory");
-    stream.writeString (presetName);
-    stream.writeInt (0);
-    for (const float value : values)
-        stream.writeFloat (value);
-    return stream.getMemoryBlock();
-}
-
 TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrderAndAShortOneEndsInZeros)
 {
     const std::initializer_list<float> full { 2.5f, 300.0f, -18.0f, 0.75f, 4.5f, 1.0f, 80.0f, 60.0f };
@@ -234,17 +133,17 @@ TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrd
         const char* presetName;
     };
     const Case cases[] = {
-        { "with the magic and a version", olderStream (true, "Glue Bus", full),
+        { "with the magic and a version", TestHost::olderStream (true, 7, "Glue Bus", full),
           { { "Attack", 2.5 }, { "Release", 300.0 }, { "Threshold", -18.0 }, { "Ratio", 0.75 },
             { "Out", 4.5 }, { "Bypass", 1.0 }, { "Choke", 80.0 }, { "Mix", 60.0 } },
           "/Glue Bus" },
         // A host chunk is binary XML or begins with the magic; the bare stream is a preset file's.
-        { "without the magic: no chunk at all, nothing changes", olderStream (false, "Plain", full),
+        { "without the magic: no chunk at all, nothing changes", TestHost::olderStream (false, 7, "Plain", full),
           { { "Attack", 1.0 }, { "Release", 100.0 }, { "Threshold", -30.0 }, { "Ratio", 0.5 },
             { "Out", 0.0 }, { "Bypass", 1.0 }, { "Choke", 50.0 }, { "Mix", 100.0 } },
           "" },
         // Reads past the end give 0: Ratio 1:1, Effect off, Mix 0 (Release keeps to its range).
-        { "ending after Threshold", olderStream (true, "Short", { 2.5f, 300.0f, -18.0f }),
+        { "ending after Threshold", TestHost::olderStream (true, 7, "Short", { 2.5f, 300.0f, -18.0f }),
           { { "Attack", 2.5 }, { "Release", 300.0 }, { "Threshold", -18.0 }, { "Ratio", 0.0 },
             { "Out", 0.0 }, { "Bypass", 0.0 }, { "Choke", 0.0 }, { "Mix", 0.0 } },
           "/Short" },
@@ -256,8 +155,7 @@ TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrd
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        load();
-        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (load());
         plugin->setPluginChunk (c.stream);
         const auto values = chunkValues();
         ASSERT_EQ (values.size(), c.expected.size());
@@ -267,9 +165,7 @@ TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrd
     }
 
     // What a short stream leaves shows as the Part's texts.
-    EXPECT_EQ (plugin->textAt (param ("Ratio"), 0.0f), "1.00 : 1");
-    EXPECT_EQ (plugin->textAt (param ("Bypass"), 0.0f), "Off");
-    EXPECT_EQ (plugin->textAt (param ("Mix"), 0.0f), "0");
+    TestHost::expectTextsAt (*plugin, { { "Ratio", 0.0f, "1.00 : 1" }, { "Bypass", 0.0f, "Off" }, { "Mix", 0.0f, "0" } });
 }
 
 TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
@@ -287,12 +183,8 @@ TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
     const auto before = chunkValues();
     EXPECT_NEAR (before.at ("Ratio"), 0.875, 1.0e-6);
     EXPECT_NEAR (before.at ("Threshold"), -41.5, 1.0e-6);
-    const auto state = plugin->getState();
 
-    load();
-    ASSERT_NE (plugin, nullptr);
-    ASSERT_NE (chunkValues(), before) << "a fresh instance already holds the values";
-    plugin->setState (state);
+    ASSERT_NO_FATAL_FAILURE (reopenFromState());
     EXPECT_EQ (chunkValues(), before);
 }
 
@@ -302,45 +194,14 @@ TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
 TEST_F (CompressorThroughHost, LearntControllersMoveTheirParametersEffectIncluded)
 {
     plugin.reset(); // the first instance, made without a settings file, writes one as it goes
-    {
-        juce::PropertiesFile settings (TestHost::settingsFileOf (productName), TestHost::settingsFileOptions());
-        EXPECT_EQ (settings.getIntValue ("initialized"), 1);
-        for (int slot = 0; slot < 8; ++slot)
-            EXPECT_EQ (settings.getIntValue (juce::String (slot), -99), -1) << "slot " << slot << " after the first run";
-        EXPECT_FALSE (settings.containsKey ("8")) << "eight slots, no more";
-        settings.setValue ("5", 20); // Bypass
-        settings.setValue ("7", 21); // Mix
-        ASSERT_TRUE (settings.save());
-    }
-    load();
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepare (44100.0, 256);
+    TestHost::expectFirstRunSettings (productName, 8);
+    ASSERT_NO_FATAL_FAILURE (reloadWithLearnt ({ { 5, 20 }, { 7, 21 } })); // Bypass; Mix
 
-    struct Case
-    {
-        const char* what;
-        juce::MidiMessage message;
-        double bypass, mix;
-    };
-    const Case cases[] = {
-        { "controller 20 at 0 turns the effect off", juce::MidiMessage::controllerEvent (3, 20, 0), 0.0, 100.0 },
-        { "controller 21 at 64 sets Mix to 50 %", juce::MidiMessage::controllerEvent (1, 21, 64), 0.0, 50.0 },
-        { "a note numbered 20 changes nothing", juce::MidiMessage::noteOn (3, 20, (juce::uint8) 100), 0.0, 50.0 },
-        { "controller 20 at 127 turns it on again", juce::MidiMessage::controllerEvent (16, 20, 127), 1.0, 50.0 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        juce::MidiBuffer midi;
-        midi.addEvent (c.message, 10);
-        processSilence (256, midi);
-        TestHost::pumpMessages (100); // the host hands output changes back on its timer
-        processSilence();
-
-        const auto values = chunkValues();
-        EXPECT_NEAR (values.at ("Bypass"), c.bypass, 1.0e-6);
-        EXPECT_NEAR (values.at ("Mix"), c.mix, 1.0e-6);
-        EXPECT_NEAR (values.at ("Attack"), 1.0, 1.0e-6) << "a parameter learnt to nothing";
-    }
+    expectControllerSteps ({
+        { "controller 20 at 0 turns the effect off", juce::MidiMessage::controllerEvent (3, 20, 0), { { "Bypass", 0.0 }, { "Mix", 100.0 } } },
+        { "controller 21 at 64 sets Mix to 50 %", juce::MidiMessage::controllerEvent (1, 21, 64), { { "Bypass", 0.0 }, { "Mix", 50.0 } } },
+        { "a note numbered 20 changes nothing", juce::MidiMessage::noteOn (3, 20, (juce::uint8) 100), { { "Bypass", 0.0 }, { "Mix", 50.0 } } },
+        { "controller 20 at 127 turns it on again", juce::MidiMessage::controllerEvent (16, 20, 127), { { "Bypass", 1.0 }, { "Mix", 50.0 } } },
+    }, "Attack", 1.0);
 }
 } // namespace

@@ -1,34 +1,15 @@
 // Nembra Delay as a DAW sees it: loaded from its VST3 bundle through JUCE's VST3 host.
-#include "tests/host/ProductChecks.h"
+#include "tests/host/ProductThroughHost.h"
 
 #include <cmath>
 #include <optional>
 
 namespace
 {
-class DelayThroughHost : public ::testing::Test
+class DelayThroughHost : public TestHost::ProductThroughHost
 {
 protected:
-    void SetUp() override { load(); }
-
-    void load()
-    {
-        plugin.reset();
-        const auto bundle = TestHost::bundleFor ("Nembra Delay");
-        ASSERT_TRUE (bundle.exists()) << "Nembra Delay is not among the built bundles";
-        plugin = TestHost::loadOrFail (bundle);
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    juce::AudioProcessorParameter& param (const char* id)
-    {
-        auto* p = plugin->parameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
-        return p != nullptr ? *p : missing;
-    }
-
-    std::unique_ptr<TestHost::Plugin> plugin;
+    DelayThroughHost() : ProductThroughHost ("Nembra Delay") {}
 };
 
 float sqrtPosition (float value) // the Time knob's root-skewed position, degree 2 over 10..4000 ms
@@ -54,13 +35,7 @@ TEST_F (DelayThroughHost, ShowsItsTenParametersInTableOrderWithTheirDefaults)
 
 TEST_F (DelayThroughHost, WritesTheValueTextsOfItsOwnConversions)
 {
-    struct Case
-    {
-        const char* id;
-        float normalised;
-        const char* text;
-    };
-    const Case cases[] = {
+    TestHost::expectTextsAt (*plugin, {
         { "Time", 0.0f, "10" },
         { "Time", 0.5f, "1103" }, // 1102.5 ms, rounded half away from zero
         { "Time", 1.0f, "4000" },
@@ -73,31 +48,16 @@ TEST_F (DelayThroughHost, WritesTheValueTextsOfItsOwnConversions)
         { "PingPong", 0.0f, "-1.00" },
         { "PingPong", 1.0f, "1.00" },
         { "Feedback", 1.0f, "127" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (plugin->textAt (param (c.id), c.normalised), c.text) << c.id << " at " << c.normalised;
+    });
 }
 
 TEST_F (DelayThroughHost, ReadsTypedTimesClampedAndRoundedToTheRange)
 {
-    struct Case
-    {
-        const char* typed;
-        float normalised;
-        const char* shownAfterwards;
-    };
-    const Case cases[] = {
-        { "5000", 1.0f, "4000" },
-        { "3.2", 0.0f, "10" },
-        { "500", sqrtPosition (500.0f), "500" },
-    };
-    auto& time = param ("Time");
-    for (const auto& c : cases)
-    {
-        const auto value = plugin->valueForText (time, c.typed);
-        EXPECT_NEAR (value, c.normalised, 1.0e-4f) << c.typed;
-        EXPECT_EQ (plugin->textAt (time, value), c.shownAfterwards) << c.typed;
-    }
+    TestHost::expectReadsTyped (*plugin, {
+        { "Time", "5000", 1.0f, "4000" },
+        { "Time", "3.2", 0.0f, "10" },
+        { "Time", "500", sqrtPosition (500.0f), "500" },
+    });
 }
 
 // VST3 counts the tail in samples, and JUCE's host reads the count as a signed 32-bit int: a day
@@ -127,19 +87,9 @@ TEST_F (DelayThroughHost, ReportsADayOfTailOrTheLongestAHostCanCount)
 
 TEST_F (DelayThroughHost, ReportsOneStereoBusEachWayAndMidiInput)
 {
-    auto& instance = plugin->instance();
     plugin->prepare (44100.0, 512);
-    EXPECT_EQ (instance.getLatencySamples(), 0);
-
-    ASSERT_EQ (instance.getBusCount (true), 1);
-    ASSERT_EQ (instance.getBusCount (false), 1);
-    EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
-    EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
-
-    EXPECT_TRUE (instance.acceptsMidi());
-    EXPECT_FALSE (instance.producesMidi());
-    EXPECT_EQ (plugin->description().name, "Nembra Delay");
-    EXPECT_EQ (plugin->description().manufacturerName, "Velquor");
+    EXPECT_EQ (plugin->instance().getLatencySamples(), 0);
+    TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
 }
 
 TEST_F (DelayThroughHost, PublishesNoProgramListForItsSingleUnnamedProgram)
@@ -153,24 +103,6 @@ TEST_F (DelayThroughHost, PublishesNoProgramListForItsSingleUnnamedProgram)
 }
 
 //==============================================================================
-class TempoHead final : public juce::AudioPlayHead
-{
-public:
-    explicit TempoHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm (*bpm);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-private:
-    std::optional<double> bpm;
-};
-
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 480;
 
@@ -216,10 +148,9 @@ TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        load(); // a fresh instance per case: the tempo it remembers is part of what is tested
-        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (load()); // a fresh instance per case: the tempo it remembers is part of what is tested
 
-        TempoHead head (c.tempo);
+        TestHost::TempoHead head (c.tempo);
         plugin->setPlayHead (c.hasPlayHead ? &head : nullptr);
 
         plugin->setNormalised (param ("TapeMode"), 0.0f);
@@ -233,20 +164,11 @@ TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
 
         plugin->prepare (sampleRate, blockSize);
         // Let the parameter changes arrive and the smoothers settle on silence.
-        juce::AudioBuffer<float> silence (2, (int) sampleRate);
-        silence.clear();
-        plugin->render (silence, blockSize);
+        TestHost::renderSilence (*plugin, (int) sampleRate, blockSize);
 
         const auto expected = (int) std::lround (c.expectedSeconds * sampleRate);
-        juce::AudioBuffer<float> input (2, expected + (int) sampleRate / 2);
-        input.clear();
-        input.setSample (0, 0, 1.0f);
-        input.setSample (1, 0, 1.0f);
-        const auto output = plugin->render (input, blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < output.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (output.getSample (channel, i)));
+        const auto output = plugin->render (TestHost::stereoImpulse (expected + (int) sampleRate / 2, 0), blockSize);
+        ASSERT_TRUE (TestHost::allFinite (output));
 
         const auto onset = onsetOfEcho (output);
         ASSERT_GT (onset, 0) << "no echo";

@@ -1,37 +1,13 @@
 // Nembra Compressor's editor as a DAW shows it: opened from the built bundle in a window of its
 // own, grabbed from the X server, with the gain-reduction display driven by audio the host feeds.
-#include "tests/host/HostTestSession.h"
-
-#include <cmath>
-#include <set>
+#include "tests/editor/EditorHostFixture.h"
 
 namespace
 {
-class CompressorEditorThroughHost : public ::testing::Test
+class CompressorEditorThroughHost : public EditorThroughHost
 {
 protected:
-    void SetUp() override
-    {
-        if (! TestHost::Session::hasDisplay())
-            GTEST_SKIP() << "no X display for the editor";
-        const auto bundle = TestHost::bundleFor ("Nembra Compressor");
-        ASSERT_TRUE (bundle.exists()) << "Nembra Compressor is not among the built bundles";
-        plugin = TestHost::loadOrFail (bundle);
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepare (44100.0, 512);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        plugin.reset();
-    }
-
-    void open()
-    {
-        editor = plugin->openEditor();
-        ASSERT_NE (editor, nullptr);
-    }
+    CompressorEditorThroughHost() : EditorThroughHost ("Nembra Compressor") {}
 
     // Half a second of a steady sine of this peak, as the host plays it.
     void play (float peak)
@@ -46,14 +22,6 @@ protected:
         plugin->render (input, 512);
     }
 
-    // The dark band behind the meters at 0.6 rad right of twelve o'clock, between its radii.
-    static juce::Point<int> bandPoint (double scale)
-    {
-        const double angle = 0.6, radius = 217.5 * scale;
-        return { juce::roundToInt (600.0 * scale + radius * std::sin (angle)),
-                 juce::roundToInt (248.0 * scale - radius * std::cos (angle)) };
-    }
-
     // A point of the gain-reduction display (base 456, 436, 288 x 18) at this share of its width.
     static juce::Point<int> displayPoint (double scale, double share)
     {
@@ -62,53 +30,27 @@ protected:
 
     static bool isCyanBar (juce::Colour c) { return c.getGreen() > 120 && c.getBlue() > 120 && c.getRed() < 60; }
 
-    void expectPaintedAtScale (const juce::Image& image, double scale)
+    // No gain reduction yet: the display is its dark face from edge to edge.
+    void expectOwnPainting (const juce::Image& image, double scale) const override
     {
-        ASSERT_TRUE (image.isValid());
-        const auto band = bandPoint (scale);
-        EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u) << "band at " << band.toString();
-
-        std::set<juce::uint32> colours;
-        for (int y = 0; y < image.getHeight(); y += 4)
-            for (int x = 0; x < image.getWidth(); x += 4)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        EXPECT_GT (colours.size(), 100u) << "the window looks blank";
-
-        // No gain reduction yet: the display is its dark face from edge to edge.
         for (const double share : { 0.02, 0.5, 0.98 })
         {
             const auto p = displayPoint (scale, share);
             EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xff131415u) << "display at " << p.toString();
         }
     }
-
-    std::unique_ptr<TestHost::Plugin> plugin;
-    std::unique_ptr<TestHost::HostedEditor> editor;
 };
 
 TEST_F (CompressorEditorThroughHost, OpensAt600By310AndWritesItsScreenshot)
 {
     open();
-    EXPECT_EQ (editor->bounds().getWidth(), 600);
-    EXPECT_EQ (editor->bounds().getHeight(), 310);
-    editor->pump (300);
-    const auto image = editor->grab();
-    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
-    expectPaintedAtScale (image, 0.5);
-    EXPECT_TRUE (TestHost::writeArtefact (image, "compressor-100.png").existsAsFile());
+    expectShownAt (600, 310, "compressor-100.png");
 }
 
 TEST_F (CompressorEditorThroughHost, TwoHundredPercentWritesItsScreenshot)
 {
     open();
-    editor->setSize (1200, 620);
-    EXPECT_EQ (editor->bounds().getWidth(), 1200);
-    EXPECT_EQ (editor->bounds().getHeight(), 620);
-    editor->pump (300);
-    const auto image = editor->grab();
-    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
-    expectPaintedAtScale (image, 1.0);
-    EXPECT_TRUE (TestHost::writeArtefact (image, "compressor-200.png").existsAsFile());
+    expectShownAt (1200, 620, "compressor-200.png");
 }
 
 // A steady -20 dBFS sine, 10 dB over the -30 dB threshold at 2:1, takes 5 dB off: each bar reaches

@@ -1,23 +1,25 @@
 #pragma once
-// What every product's editor test through the host shares: the built bundle loaded and prepared,
-// its editor opened in a window of its own, the stored "Scale" read back from the settings file,
-// and a check that a grabbed window shows the product's painting at a given scale.
-#include "tests/host/HostTestSession.h"
+// What every product's editor test through the host shares: the built bundle loaded and prepared
+// (no settings file before the first instance), its editor opened in a window of its own, the
+// stored "Scale" read back from the settings file, and a check that a grabbed window shows the
+// product's painting at a given scale (the meter band every product has, the picture's many
+// colours, and what a product adds of its own).
+#include "tests/host/ProductThroughHost.h"
 
 #include <cmath>
 #include <optional>
-#include <set>
 
-class EditorThroughHost : public ::testing::Test
+class EditorThroughHost : public TestHost::ProductThroughHost
 {
 protected:
-    explicit EditorThroughHost (juce::String productNameToUse) : productName (std::move (productNameToUse)) {}
+    explicit EditorThroughHost (juce::String productNameToUse) : ProductThroughHost (std::move (productNameToUse)) {}
 
     void SetUp() override
     {
         if (! TestHost::Session::hasDisplay())
             GTEST_SKIP() << "no X display for the editor";
-        load();
+        TestHost::forgetSettings (productName);
+        ASSERT_TRUE (load());
     }
 
     void TearDown() override
@@ -26,15 +28,14 @@ protected:
         plugin.reset();
     }
 
-    void load()
+    // A fresh instance, prepared, in place of the one before (its editor closed first).
+    bool load()
     {
         editor.reset();
-        plugin.reset();
-        const auto bundle = TestHost::bundleFor (productName);
-        ASSERT_TRUE (bundle.exists()) << productName << " is not among the built bundles";
-        plugin = TestHost::loadOrFail (bundle);
-        ASSERT_NE (plugin, nullptr);
+        if (! ProductThroughHost::load())
+            return false;
         plugin->prepare (44100.0, 512);
+        return true;
     }
 
     void open()
@@ -44,12 +45,8 @@ protected:
         ASSERT_NE (editor, nullptr);
     }
 
-    // Where the plug-in keeps its settings (the test's private HOME under CTest).
-    juce::File settingsFile() const
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile (".config/Velquor/" + productName + "/" + productName + ".settings");
-    }
+    // Where the plug-in keeps its settings (the test's private HOME).
+    juce::File settingsFile() const { return TestHost::settingsFileOf (productName); }
 
     std::optional<double> storedScale() const
     {
@@ -70,8 +67,8 @@ protected:
     }
 
     // The plug-in drew this window at this scale: the band where it belongs at that scale, the
-    // background picture in many colours elsewhere.
-    static void expectPaintedAtScale (const juce::Image& image, double scale)
+    // background picture in many colours elsewhere, and the product's own marks.
+    void expectPaintedAtScale (const juce::Image& image, double scale) const
     {
         ASSERT_TRUE (image.isValid());
         const auto band = bandPoint (scale);
@@ -79,12 +76,27 @@ protected:
         // Just outside the band's outer radius the picture shows through.
         const auto outside = juce::Point<int> (juce::roundToInt (600.0 * scale), juce::roundToInt ((248.0 - 250.0) * scale));
         EXPECT_NE (image.getPixelAt (outside.x, outside.y).getARGB(), 0xff1b0e15u);
+        EXPECT_GT (TestHost::coloursIn (image, 4), 100u) << "the window looks blank";
+        expectOwnPainting (image, scale);
+    }
 
-        std::set<juce::uint32> colours;
-        for (int y = 0; y < image.getHeight(); y += 4)
-            for (int x = 0; x < image.getWidth(); x += 4)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        EXPECT_GT (colours.size(), 100u) << "the window looks blank";
+    // What this product paints that the others do not (a display, a tab, buttons), at this scale.
+    virtual void expectOwnPainting (const juce::Image&, double) const {}
+
+    // The open editor at this size (asked by the host where it is not so already), painted at the
+    // scale of that width; the grab is kept as an artefact.
+    void expectShownAt (int width, int height, const juce::String& artefactName)
+    {
+        if (editor->bounds().getWidth() != width || editor->bounds().getHeight() != height)
+            editor->setSize (width, height);
+        EXPECT_EQ (editor->bounds().getWidth(), width);
+        EXPECT_EQ (editor->bounds().getHeight(), height);
+
+        editor->pump (300);
+        const auto image = editor->grab();
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, width, height));
+        expectPaintedAtScale (image, width / 1200.0);
+        EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
     }
 
     // A first open in a fresh HOME: 600 x 310, painted at half scale; the grab is kept as an artefact.
@@ -92,14 +104,7 @@ protected:
     {
         ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
         open();
-        EXPECT_EQ (editor->bounds().getWidth(), 600);
-        EXPECT_EQ (editor->bounds().getHeight(), 310);
-
-        editor->pump (300);
-        const auto image = editor->grab();
-        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 600, 310));
-        expectPaintedAtScale (image, 0.5);
-        EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
+        expectShownAt (600, 310, artefactName);
     }
 
     // 200 %: painted at full scale (the grab kept as an artefact); the next editor of the same
@@ -108,15 +113,7 @@ protected:
     {
         ASSERT_FALSE (storedScale().has_value()) << "needs a fresh HOME: run it through CTest";
         open();
-        editor->setSize (1200, 620);
-        EXPECT_EQ (editor->bounds().getWidth(), 1200);
-        EXPECT_EQ (editor->bounds().getHeight(), 620);
-
-        editor->pump (300);
-        const auto image = editor->grab();
-        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
-        expectPaintedAtScale (image, 1.0);
-        EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
+        expectShownAt (1200, 620, artefactName);
 
         editor.reset();
         open();
@@ -130,7 +127,7 @@ protected:
         ASSERT_TRUE (stored.has_value()) << settingsFile().getFullPathName() << " holds no \"Scale\"";
         EXPECT_DOUBLE_EQ (*stored, 1.0);
 
-        load();
+        ASSERT_TRUE (load());
         open();
         EXPECT_EQ (editor->bounds().getWidth(), 1200);
         EXPECT_EQ (editor->bounds().getHeight(), 620);
@@ -138,7 +135,5 @@ protected:
         expectPaintedAtScale (editor->grab(), 1.0);
     }
 
-    const juce::String productName;
-    std::unique_ptr<TestHost::Plugin> plugin;
     std::unique_ptr<TestHost::HostedEditor> editor;
 };

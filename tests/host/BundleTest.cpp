@@ -1,20 +1,11 @@
 // What every built plug-in must do for a DAW, whatever the product: one test per bundle.
-#include "tests/host/HostTestSession.h"
-
-#include <cmath>
-#include <set>
+#include "tests/host/ProductChecks.h"
 
 namespace
 {
 class EveryBundle : public ::testing::TestWithParam<TestHost::Bundle>
 {
 };
-
-std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info)
-{
-    return info.param.productName.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-        .toStdString();
-}
 
 TEST_P (EveryBundle, LoadsUnderItsProductNameAndTheMakersName)
 {
@@ -45,21 +36,10 @@ TEST_P (EveryBundle, ProcessesNoiseAtSeveralRatesAndBlockSizesIntoFiniteAudio)
         SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
         plugin->prepare (c.sampleRate, c.blockSize);
 
-        juce::AudioBuffer<float> input (2, c.blockSize == 1 ? 2000 : (int) c.sampleRate / 2);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-
+        const auto input = TestHost::stereoNoise (c.blockSize == 1 ? 2000 : (int) c.sampleRate / 2, random);
         const auto output = plugin->render (input, c.blockSize);
-        float loudest = 0.0f;
-        for (int channel = 0; channel < output.getNumChannels(); ++channel)
-            for (int i = 0; i < output.getNumSamples(); ++i)
-            {
-                const auto sample = output.getSample (channel, i);
-                ASSERT_TRUE (std::isfinite (sample)) << "channel " << channel << ", sample " << i;
-                loudest = std::max (loudest, std::abs (sample));
-            }
-        EXPECT_GT (loudest, 0.0f) << "nothing came out";
+        ASSERT_TRUE (TestHost::allFinite (output));
+        EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << "nothing came out";
         plugin->release();
     }
 }
@@ -119,17 +99,13 @@ TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
         EXPECT_EQ (image.getBounds(), bounds.withZeroOrigin());
 
         // The host's wrapper paints nothing of its own: the colours are the plug-in's drawing.
-        std::set<juce::uint32> colours;
-        for (int y = 0; y < image.getHeight(); y += 3)
-            for (int x = 0; x < image.getWidth(); x += 3)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        EXPECT_GT (colours.size(), 20u) << "the window looks blank";
+        EXPECT_GT (TestHost::coloursIn (image, 3), 20u) << "the window looks blank";
 
         if (opening == 0)
-            TestHost::writeArtefact (image, testNameOf ({ GetParam(), 0 }) + "-hosted-editor.png");
+            TestHost::writeArtefact (image, TestHost::testNameOf ({ GetParam(), 0 }) + "-hosted-editor.png");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), testNameOf);
+INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryBundle);
 } // namespace

@@ -8,8 +8,10 @@
 
 // A small VST3 host for the host-level tests: it loads a built bundle through
 // juce::VST3PluginFormat, exactly as a DAW does, and drives it. GoogleTest executables include
-// tests/host/HostTestSession.h (one Session for the run, loadOrFail) and are declared in CMake with
-// nembra_add_host_test (<target> SOURCES ... LABELS ...), which builds the plug-ins first.
+// tests/host/HostTestSession.h (one Session for the run, a private home, loadOrFail) and are
+// declared in CMake with nembra_add_host_test (<target> SOURCES ... LABELS ...), which builds the
+// plug-ins first. A product's tests derive their fixture from TestHost::ProductThroughHost
+// (tests/host/ProductThroughHost.h); the checks they share are in tests/host/ProductChecks.h.
 //
 //   TestHost::Session session;          one per test process, made on the thread that stays the
 //                                       message thread (normally main): JUCE's GUI initialiser,

@@ -14,9 +14,10 @@
 // parameters, controllers announced to parameter listeners as MIDI learn does), with the same
 // audio, automation and MIDI: whatever the product allocates beyond that fixture is ours, and
 // must be nothing.
+#include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/processor/ProductProcessor.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
-#include "tests/host/HostTestSession.h"
+#include "tests/host/ProductChecks.h"
 #include "tests/realtime/AllocationCounter.h"
 
 #include <cstdlib>
@@ -32,23 +33,6 @@ void onAudioThread (Job&& job)
     std::thread audio (std::forward<Job> (job));
     audio.join();
 }
-
-// Settings and presets of this process go to a folder of its own, even run outside CTest.
-class PrivateConfigFolder : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-rt", "");
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
-private:
-    juce::File folder;
-};
-::testing::Environment* const privateConfig = ::testing::AddGlobalTestEnvironment (new PrivateConfigFolder);
 
 #define SKIP_WITHOUT_HOOKS()                                                                      \
     if (! AllocationCounter::available())                                                         \
@@ -113,6 +97,21 @@ protected:
         }
     }
 
+    // One block as a host delivers it: audio and MIDI (fillBlock), then on odd blocks host
+    // automation of every parameter, arriving on the audio thread between the blocks as a wrapper
+    // delivers it. The scope counts from the automation to the end of the block; inspect reads it.
+    template <typename Inspect>
+    void processAutomated (int block, Inspect&& inspect)
+    {
+        fillBlock (block);
+        AllocationCounter::Scope scope;
+        if (block % 2 == 1)
+            for (auto* parameter : processor->getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+        processor->processBlock (audio, midi);
+        inspect (scope);
+    }
+
     std::unique_ptr<NembraDelayAudioProcessor> processor;
     juce::AudioBuffer<float> audio;
     juce::MidiBuffer midi;
@@ -122,7 +121,6 @@ protected:
 TEST_F (DelayInProcess, ProcessBlockAllocatesNothingWithAudioAutomationAndMidiLearn)
 {
     SKIP_WITHOUT_HOOKS();
-    const auto& parameters = processor->getParameters();
     // A slot still learning takes the next controller on the audio thread.
     processor->midiMap.set (processor->getMidiLearnIndex ("Mix"), MidiLearnMap::learning);
 
@@ -130,16 +128,7 @@ TEST_F (DelayInProcess, ProcessBlockAllocatesNothingWithAudioAutomationAndMidiLe
     onAudioThread ([&]
     {
         for (int block = 0; block < 300; ++block)
-        {
-            fillBlock (block);
-            AllocationCounter::Scope scope;
-            // Host automation arrives on the audio thread, between the blocks, as a wrapper delivers it.
-            if (block % 2 == 1)
-                for (auto* parameter : parameters)
-                    parameter->setValueNotifyingHost (random.nextFloat());
-            processor->processBlock (audio, midi);
-            allocations += scope.counts().allocations;
-        }
+            processAutomated (block, [&] (const AllocationCounter::Scope& scope) { allocations += scope.counts().allocations; });
     });
 
     EXPECT_EQ (allocations, 0);
@@ -152,35 +141,14 @@ TEST_F (DelayInProcess, ProcessBlockAllocatesNothingWithAudioAutomationAndMidiLe
 // parameter tree's adapter), learnt from a bare parameter tree whose listener does nothing.
 std::set<const void*> jucesNotificationLockSites()
 {
-    struct Bare final : juce::AudioProcessor
-    {
-        using juce::AudioProcessor::processBlock;
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } bare;
+    controls_test::ParameterHost bare;
     struct Quiet final : juce::AudioProcessorValueTreeState::Listener
     {
         void parameterChanged (const juce::String&, float) override {}
     } quiet;
 
-    juce::AudioProcessorValueTreeState tree (
-        bare, nullptr, "Bare", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "P", 1 }, "P", 0.0f, 1.0f, 0.5f) });
-    tree.addParameterListener ("P", &quiet);
-    auto* parameter = tree.getParameter ("P");
+    bare.state.addParameterListener ("feedback", &quiet);
+    auto* parameter = bare.state.getParameter ("feedback");
 
     std::set<const void*> sites;
     onAudioThread ([&]
@@ -194,7 +162,7 @@ std::set<const void*> jucesNotificationLockSites()
         for (const auto* site : scope.lockSites())
             sites.insert (site);
     });
-    tree.removeParameterListener ("P", &quiet);
+    bare.state.removeParameterListener ("feedback", &quiet);
     return sites;
 }
 
@@ -204,7 +172,6 @@ TEST_F (DelayInProcess, ProcessBlockLocksOnlyWhereJucesParameterNotificationLock
     const auto allowed = jucesNotificationLockSites();
     ASSERT_FALSE (allowed.empty()) << "the hook does not see JUCE's listener lock";
 
-    const auto& parameters = processor->getParameters();
     AllocationCounter::Counts audioOnly, unlearnt;
     int64_t locks = 0;
     std::vector<const void*> elsewhere;
@@ -229,18 +196,13 @@ TEST_F (DelayInProcess, ProcessBlockLocksOnlyWhereJucesParameterNotificationLock
 
         // Learnt controllers and host automation, whose notifications run the change callbacks.
         for (int block = 0; block < 60; ++block)
-        {
-            fillBlock (block);
-            AllocationCounter::Scope scope;
-            if (block % 2 == 1)
-                for (auto* parameter : parameters)
-                    parameter->setValueNotifyingHost (random.nextFloat());
-            processor->processBlock (audio, midi);
-            locks += scope.counts().locks;
-            for (const auto* site : scope.lockSites())
-                if (allowed.count (site) == 0)
-                    elsewhere.push_back (site);
-        }
+            processAutomated (block, [&] (const AllocationCounter::Scope& scope)
+            {
+                locks += scope.counts().locks;
+                for (const auto* site : scope.lockSites())
+                    if (allowed.count (site) == 0)
+                        elsewhere.push_back (site);
+            });
     });
 
     EXPECT_EQ (audioOnly.locks, 0);
@@ -257,20 +219,6 @@ struct HostedRun
     int64_t allocations = 0;
     int blocks = 0;
 };
-
-// Slots 0 and 1 learnt to controllers 20 and 21, as the editor's MIDI-learn menu would leave them.
-void learnFirstTwoSlots (const juce::String& productName)
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    const auto file = ProductProcessor::getSettingsFolder (productName).getChildFile (productName + ".settings");
-    file.getParentDirectory().createDirectory();
-    juce::PropertiesFile settings (file, options);
-    settings.setValue ("initialized", 1);
-    settings.setValue ("0", 20);
-    settings.setValue ("1", 21);
-    ASSERT_TRUE (settings.save());
-}
 
 // The processor's own value of the parameter in slot 0 (learnt to controller 20), read from its
 // state chunk and normalised through the plug-in's own parser.
@@ -347,16 +295,11 @@ class EveryBundleInRealTime : public ::testing::TestWithParam<TestHost::Bundle>
 {
 };
 
-std::string testNameOf (const ::testing::TestParamInfo<TestHost::Bundle>& info)
-{
-    return info.param.productName.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-        .toStdString();
-}
-
 TEST_P (EveryBundleInRealTime, AllocatesNothingBeyondWhatJucesWrapperAllocatesForATrivialPlugin)
 {
     SKIP_WITHOUT_HOOKS();
-    learnFirstTwoSlots (GetParam().productName);
+    // Slots 0 and 1 learnt to controllers 20 and 21, as the editor's MIDI-learn menu would leave them.
+    ASSERT_TRUE (TestHost::learnInSettings (GetParam().productName, { { 0, 20 }, { 1, 21 } }));
 
     const auto baseline = driveThroughHost (juce::File (NEMBRA_NULL_FIXTURE_BUNDLE), false);
     const auto product = driveThroughHost (GetParam().bundle, true);
@@ -369,6 +312,6 @@ TEST_P (EveryBundleInRealTime, AllocatesNothingBeyondWhatJucesWrapperAllocatesFo
         << " blocks; the trivial JUCE plug-in " << baseline.allocations;
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, EveryBundleInRealTime, ::testing::ValuesIn (TestHost::builtBundles()), testNameOf);
+INSTANTIATE_TEST_SUITE_P (Built, EveryBundleInRealTime, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryBundleInRealTime);
 } // namespace

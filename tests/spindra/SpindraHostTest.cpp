@@ -1,59 +1,28 @@
 // Nembra Spindra as a DAW sees it: loaded from its VST3 bundle through JUCE's VST3 host.
-#include "tests/host/HostTestSession.h"
+#include "tests/host/ProductThroughHost.h"
 
 #include <cmath>
 #include <map>
 
 namespace
 {
-const juce::String productName = "Nembra Spindra";
-
-juce::File settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Velquor")
-        .getChildFile (productName)
-        .getChildFile (productName + ".settings");
-}
-
-class SpindraThroughHost : public ::testing::Test
+class SpindraThroughHost : public TestHost::ProductThroughHost
 {
 protected:
+    SpindraThroughHost() : ProductThroughHost ("Nembra Spindra") {}
+
     void SetUp() override
     {
-        settingsFile().getParentDirectory().deleteRecursively();
-        plugin = load();
-        ASSERT_NE (plugin, nullptr);
-        plugin->prepare (44100.0, 256);
-    }
-
-    static std::unique_ptr<TestHost::Plugin> load()
-    {
-        const auto bundle = TestHost::bundleFor (productName);
-        EXPECT_TRUE (bundle.exists()) << productName << " is not among the built bundles";
-        return bundle.exists() ? TestHost::loadOrFail (bundle) : nullptr;
-    }
-
-    juce::AudioProcessorParameter& param (const char* id) const
-    {
-        auto* p = plugin->parameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
-        return p != nullptr ? *p : missing;
-    }
-
-    static void processBlock (TestHost::Plugin& p, juce::MidiBuffer midi = {})
-    {
-        juce::AudioBuffer<float> audio (2, 256);
-        audio.clear();
-        p.process (audio, midi);
+        ProductThroughHost::SetUp();
+        if (plugin != nullptr)
+            plugin->prepare (44100.0, 256);
     }
 
     // A host edit, delivered as a DAW delivers it: with the next block, then the messages.
     void edit (const char* id, float normalised)
     {
         plugin->setNormalised (param (id), normalised);
-        processBlock (*plugin);
+        processSilence();
         TestHost::pumpMessages (30);
     }
 
@@ -70,23 +39,12 @@ protected:
         {
             plugin->setNormalised (param (id), value);
             TestHost::pumpMessages (30);
-            processBlock (*plugin);
+            processSilence();
             TestHost::pumpMessages (30);
         }
     }
 
-    // The processor's own values, as its chunk carries them.
-    static std::map<juce::String, double> chunkValues (TestHost::Plugin& p)
-    {
-        std::map<juce::String, double> values;
-        const auto chunk = p.pluginChunk();
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
-            for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-                values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
-        return values;
-    }
-
-    double mode() const { return chunkValues (*plugin)["Mode"]; }
+    double mode() const { return chunkValues()["Mode"]; }
 
     // A chunk of the processor's own form with some values changed.
     juce::MemoryBlock chunkWith (const std::map<juce::String, double>& changes) const
@@ -104,22 +62,11 @@ protected:
         return result;
     }
 
+    // Its older streams: version 2, the preset "Wide Strings", the values in table order.
     static juce::MemoryBlock legacyStream (bool withMagic, std::initializer_list<float> values)
     {
-        juce::MemoryOutputStream stream;
-        if (withMagic)
-        {
-            stream.write ("Vqlr", 4);
-            stream.writeInt (2);
-        }
-        stream.write ("Factory\0Wide Strings\0", 21);
-        stream.writeInt (0);
-        for (const float value : values)
-            stream.writeFloat (value);
-        return stream.getMemoryBlock();
+        return TestHost::olderStream (withMagic, 2, "Wide Strings", values);
     }
-
-    std::unique_ptr<TestHost::Plugin> plugin;
 };
 
 constexpr const char* modeTexts[] = { "OFF", "CHORUS", "ENSEMBLE", "TREMOLO" };
@@ -127,15 +74,7 @@ constexpr const char* modeTexts[] = { "OFF", "CHORUS", "ENSEMBLE", "TREMOLO" };
 
 TEST_F (SpindraThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefaults)
 {
-    struct Case
-    {
-        const char* id;
-        const char* name;
-        const char* label;
-        float defaultNormalised;
-        const char* defaultText;
-    };
-    const Case cases[] = {
+    TestHost::expectParameterTable (*plugin, {
         { "Depth", "Depth", "%", 0.5f, "100" },
         { "Rate", "Rate", "%", 0.5f, "100" },
         { "Mode", "Mode", " ", 2.0f / 3.0f, "ENSEMBLE" },
@@ -144,26 +83,10 @@ TEST_F (SpindraThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefaults
         { "Bypass", "Effect", " ", 1.0f, "On" },
         { "ModeUp", "ModeUp", " ", 0.0f, "0" },
         { "ModeDown", "ModeDown", " ", 0.0f, "0" },
-    };
-
-    const auto parameters = plugin->parameters();
-    ASSERT_EQ (parameters.size(), std::size (cases));
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto& expected = cases[i];
-        const auto& actual = parameters[i];
-        SCOPED_TRACE (expected.id);
-        EXPECT_EQ (actual.vst3Id, TestHost::vst3ParamIdFor (expected.id));
-        EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.label, expected.label);
-        EXPECT_NEAR (actual.defaultValue, expected.defaultNormalised, 1.0e-4f);
-        EXPECT_EQ (actual.defaultText, expected.defaultText);
-        EXPECT_TRUE (actual.automatable);
-    }
+    });
 
     // Each parameter snaps to its step: halfway between two steps goes to the upper one.
-    struct Step { const char* id; float normalised; const char* text; };
-    const Step steps[] = {
+    TestHost::expectTextsAt (*plugin, {
         { "Depth", 0.255f, "52" },   // 51 is no step of 2
         { "Rate", 1.0f, "200" },
         { "Mix", 0.504f, "50" },
@@ -172,9 +95,7 @@ TEST_F (SpindraThroughHost, ShowsItsEightParametersInTableOrderWithTheirDefaults
         { "Bypass", 0.6f, "On" },
         { "ModeUp", 0.7f, "1" },
         { "ModeDown", 0.4f, "0" },
-    };
-    for (const auto& s : steps)
-        EXPECT_EQ (plugin->textAt (param (s.id), s.normalised), s.text) << s.id << " at " << s.normalised;
+    });
 }
 
 TEST_F (SpindraThroughHost, NamesItsModesAndReadsTypedOnes)
@@ -198,22 +119,10 @@ TEST_F (SpindraThroughHost, NamesItsModesAndReadsTypedOnes)
 
 TEST_F (SpindraThroughHost, ReportsItsIdentityNoTailAndNoLatencyAtEveryRate)
 {
-    auto& instance = plugin->instance();
-    EXPECT_EQ (plugin->description().name, productName);
-    EXPECT_EQ (plugin->description().manufacturerName, "Velquor");
+    TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
     EXPECT_EQ (plugin->description().version, "1.1.1");
     EXPECT_TRUE (plugin->description().category.contains ("Modulation")) << plugin->description().category;
-    EXPECT_TRUE (instance.acceptsMidi());
-    EXPECT_FALSE (instance.producesMidi());
-    EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
-    EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
-
-    for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
-    {
-        plugin->prepare (rate, 512);
-        EXPECT_EQ (instance.getTailLengthSeconds(), 0.0) << rate;
-        EXPECT_EQ (instance.getLatencySamples(), 0) << rate;
-    }
+    TestHost::expectNoTailAt (*plugin, { 22050.0, 44100.0, 96000.0, 192000.0 }, 0);
 }
 
 //==============================================================================
@@ -249,7 +158,7 @@ TEST_F (SpindraThroughHost, EveryPressStepsOneModeAndTheEndsStayPut)
             else
                 press (c.button);
             EXPECT_EQ (mode(), c.expectedMode);
-            EXPECT_EQ (chunkValues (*plugin).at (c.button), 0.0) << "released";
+            EXPECT_EQ (chunkValues().at (c.button), 0.0) << "released";
         }
     }
 }
@@ -277,15 +186,14 @@ TEST_F (SpindraThroughHost, ARecalledHeldButtonStepsNothingAcrossRestoresAndPrep
         // The project as the DAW saved it, reopened in a fresh instance.
         plugin->setPluginChunk (c.chunk);
         const auto project = plugin->getState();
-        plugin = load();
-        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (load());
         plugin->setState (project);
         EXPECT_EQ (mode(), c.storedMode) << "on reopening";
 
         for (const double rate : { 44100.0, 48000.0, 96000.0 })
         {
             plugin->prepare (rate, 256);
-            processBlock (*plugin);
+            processSilence();
             TestHost::pumpMessages (30);
             EXPECT_EQ (mode(), c.storedMode) << "after preparing at " << rate;
         }
@@ -293,7 +201,7 @@ TEST_F (SpindraThroughHost, ARecalledHeldButtonStepsNothingAcrossRestoresAndPrep
         plugin->prepare (44100.0, 256);
         EXPECT_EQ (mode(), c.storedMode) << "after restoring again";
 
-        const auto values = chunkValues (*plugin);
+        const auto values = chunkValues();
         EXPECT_EQ (values.at ("ModeUp"), c.modeUp) << "the stored button values are kept";
         EXPECT_EQ (values.at ("ModeDown"), c.modeDown);
     }
@@ -338,15 +246,12 @@ TEST_F (SpindraThroughHost, OlderStreamsStoreTheirValuesInTableOrder)
         plugin->setPluginChunk (chunkWith ({ { "Depth", 10 }, { "Mode", 0 }, { "Mix", 30 } }));
         plugin->setPluginChunk (c.stream);
         plugin->prepare (c.stream.getSize() % 2 == 0 ? 44100.0 : 48000.0, 256);
-        const auto values = chunkValues (*plugin);
+        const auto values = chunkValues();
         for (const auto& [id, value] : c.expected)
             EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
     }
 
-    const auto chunk = plugin->pluginChunk();
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("presetName"), "/Wide Strings");
+    EXPECT_EQ (chunkPresetName(), "/Wide Strings");
 }
 
 TEST_F (SpindraThroughHost, StateRoundTripsIntoAFreshInstance)
@@ -355,47 +260,26 @@ TEST_F (SpindraThroughHost, StateRoundTripsIntoAFreshInstance)
     edit ("Mode", 1.0f / 3.0f);
     edit ("Mix", 0.42f);
     edit ("Bypass", 0.0f);
-    const auto before = chunkValues (*plugin);
+    const auto before = chunkValues();
     ASSERT_NEAR (before.at ("Depth"), 60.0, 1.0e-4);
     ASSERT_EQ (before.at ("Mode"), 1.0);
 
-    const auto project = plugin->getState();
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->setState (project);
-    second->prepare (96000.0, 128);
-    EXPECT_EQ (chunkValues (*second), before);
+    ASSERT_NO_FATAL_FAILURE (reopenFromState());
+    plugin->prepare (96000.0, 128);
+    EXPECT_EQ (chunkValues(), before);
 }
 
 // The processor only announces a learnt move; the host hands it back, which moves the parameter.
 TEST_F (SpindraThroughHost, ALearntControllerStepsTheModeOncePerPress)
 {
-    plugin.reset();
-    {
-        settingsFile().getParentDirectory().createDirectory();
-        juce::PropertiesFile settings (settingsFile(), juce::PropertiesFile::Options());
-        settings.setValue ("initialized", 1);
-        settings.setValue ("6", 64); // slot 6: ModeUp, on the sustain pedal's controller
-        ASSERT_TRUE (settings.save());
-    }
-    plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepare (44100.0, 256);
+    ASSERT_NO_FATAL_FAILURE (reloadWithLearnt ({ { 6, 64 } })); // slot 6: ModeUp, on the sustain pedal's controller
     edit ("Mode", 0.0f);
 
-    const auto pedal = [this] (int value)
-    {
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, value), 0);
-        processBlock (*plugin, midi);
-        TestHost::pumpMessages (100);
-        processBlock (*plugin);
-    };
     const int expected[] = { 1, 1, 2, 2 };
     const int pedalValues[] = { 127, 0, 127, 0 };
     for (size_t i = 0; i < std::size (expected); ++i)
     {
-        pedal (pedalValues[i]);
+        sendAndHandBack (juce::MidiMessage::controllerEvent (1, 64, pedalValues[i]), 0);
         EXPECT_EQ (mode(), expected[i]) << "after pedal value " << pedalValues[i];
     }
 }
