@@ -57,8 +57,7 @@ void BM_PeerCompressor (benchmark::State& state)
     const float threshold = (float) state.range (2), amount = (float) state.range (3) * 0.01f;
     CompressorPeer peer ({ (float) state.range (0) * 0.1f, (float) state.range (1), threshold, amount,
                            std::max (-6.0f - threshold, 0.0f) * amount });
-    peer.prepare (kBenchRate);
-    timePeer (state, peer, (int) (kBenchRate / kBenchBlock));
+    timePeer (state, peer, blocksIn (1.0));
 }
 } // namespace
 
