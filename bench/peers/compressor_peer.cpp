@@ -1,6 +1,7 @@
 // Peer of the compressor engine from juce_dsp: a 1 ms DelayLine as look-ahead, juce::dsp::Compressor
 // (per-channel ballistics filter and VCA) and juce::dsp::Gain for the make-up, processed block-wise.
 
+#include "bench/CompressorSettings.h"
 #include "bench/peers/PeerUtil.h"
 
 namespace
@@ -61,8 +62,4 @@ void BM_PeerCompressor (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_PeerCompressor)
-    ->ArgNames ({ "attack_x0.1ms", "release_ms", "threshold_db", "ratio_pct" })
-    ->Args ({ 10, 100, -30, 50 })
-    ->Args ({ 0, 10, -60, 100 })
-    ->Args ({ 100, 1000, -6, 25 });
+BENCHMARK (BM_PeerCompressor)->Apply (compressorSettings);
