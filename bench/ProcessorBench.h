@@ -7,7 +7,8 @@
 //
 // which names them BM_ProcessorDelay/whole and BM_ProcessorDelay/engine (bench/run_bench.py pairs them).
 
-#include "bench/BenchUtil.h"
+#include "bench/AudioBench.h"
+#include "bench/JuceBench.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,10 +43,7 @@ struct Rig
         processor->setRateAndBufferSizeDetails (kBenchRate, kBenchBlock);
         processor->prepareToPlay (kBenchRate, kBenchBlock);
 
-        const auto noise = noiseBlock (kBenchBlock, 0.5f, 1);
-        input.setSize (2, kBenchBlock);
-        input.copyFrom (0, 0, noise.left.data(), kBenchBlock);
-        input.copyFrom (1, 0, noise.right.data(), kBenchBlock);
+        input = nembra::bench::noiseBuffer (kBenchBlock, 0.5f, 1);
         block.makeCopyOf (input);
         // A controller no parameter has learnt: the dispatch walks every slot for it.
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
@@ -71,36 +69,24 @@ struct Rig
     juce::MidiBuffer midi;
 };
 
-template <typename Processor>
-void wholeBlock (benchmark::State& state)
+// One block per iteration through `step` (Rig::whole or Rig::engineAlone) of a rig of its own.
+template <typename Processor, void (Rig<Processor>::*step)()>
+void timeRig (benchmark::State& state)
 {
     Rig<Processor> rig;
-    for (auto _ : state)
+    nembra::bench::timeBlocks (state, 0, [&]
     {
-        rig.whole();
+        (rig.*step)();
         benchmark::DoNotOptimize (rig.block.getReadPointer (0));
-    }
-    setAudioCounters (state);
-}
-
-template <typename Processor>
-void engineAlone (benchmark::State& state)
-{
-    Rig<Processor> rig;
-    for (auto _ : state)
-    {
-        rig.engineAlone();
-        benchmark::DoNotOptimize (rig.block.getReadPointer (0));
-    }
-    setAudioCounters (state);
+    });
 }
 
 template <typename Processor>
 bool registerPair (const char* product)
 {
     const std::string base = std::string ("BM_Processor") + product;
-    benchmark::RegisterBenchmark ((base + "/whole").c_str(), wholeBlock<Processor>);
-    benchmark::RegisterBenchmark ((base + "/engine").c_str(), engineAlone<Processor>);
+    benchmark::RegisterBenchmark ((base + "/whole").c_str(), timeRig<Processor, &Rig<Processor>::whole>);
+    benchmark::RegisterBenchmark ((base + "/engine").c_str(), timeRig<Processor, &Rig<Processor>::engineAlone>);
     return true;
 }
 } // namespace processor_bench

@@ -1,21 +1,14 @@
 // Chorus engine cost: Stereo off and on, feedback 0 and 90 %, Time 3 ms and 25 ms (Depth 100 %,
 // Rate 10 Hz), and the silent tail after loud input with strong feedback (denormal guards only).
 
-#include <algorithm>
 #include <memory>
-#include <random>
-#include <vector>
 
-#include "bench/BenchUtil.h"
+#include "bench/AudioBench.h"
 #include "products/chorus/engine/ChorusEngine.h"
 
 namespace
 {
-void run (ChorusEngine& engine, Block& b)
-{
-    float* channels[] = { b.left.data(), b.right.data() };
-    engine.process (channels, 2, (int) b.left.size());
-}
+using namespace nembra::bench;
 
 std::unique_ptr<ChorusEngine> makeEngine (bool stereo, float feedback, float timeMs)
 {
@@ -34,42 +27,14 @@ std::unique_ptr<ChorusEngine> makeEngine (bool stereo, float feedback, float tim
 void BM_ChorusEngine (benchmark::State& state)
 {
     auto engine = makeEngine (state.range (0) != 0, (float) state.range (1) * 0.01f, (float) state.range (2));
-    const Block input = noiseBlock (kBenchBlock, 0.5f, 1);
-    Block b = input;
-    for (int i = 0; i < 100; ++i)
-    {
-        b = input;
-        run (*engine, b);
-    }
-    for (auto _ : state)
-    {
-        std::copy (input.left.begin(), input.left.end(), b.left.begin());
-        std::copy (input.right.begin(), input.right.end(), b.right.begin());
-        run (*engine, b);
-        benchmark::DoNotOptimize (b.left.data());
-    }
-    setAudioCounters (state);
+    timeEngine (state, *engine, 100);
 }
 
 // Silence after 2 s of loud input with 90 % feedback: the cost must not rise as the tail decays.
 void BM_ChorusEngineSilentTail (benchmark::State& state)
 {
     auto engine = makeEngine (true, 0.9f, 25.0f);
-    const Block loud = noiseBlock (kBenchBlock, 1.0f, 2);
-    Block b = loud;
-    for (int i = 0; i < (int) (2.0 * kBenchRate / kBenchBlock); ++i)
-    {
-        b = loud;
-        run (*engine, b);
-    }
-    for (auto _ : state)
-    {
-        std::fill (b.left.begin(), b.left.end(), 0.0f);
-        std::fill (b.right.begin(), b.right.end(), 0.0f);
-        run (*engine, b);
-        benchmark::DoNotOptimize (b.left.data());
-    }
-    setAudioCounters (state);
+    timeSilentTail (state, *engine, 2.0);
 }
 } // namespace
 

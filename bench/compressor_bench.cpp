@@ -1,23 +1,17 @@
 // Compressor engine cost: the defaults, hard and fast settings, a mono buffer, the bypass path,
 // and the silent tail after loud input (the envelope releasing, no audio to clip).
 
-#include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
-#include "bench/BenchUtil.h"
+#include "bench/AudioBench.h"
+#include "bench/CompressorSettings.h"
 #include "products/compressor/engine/CompressorEngine.h"
 
 namespace
 {
+using namespace nembra::bench;
 using nembra::compressor::CompressorEngine;
-
-void run (CompressorEngine& engine, Block& b, int channels = 2)
-{
-    float* data[] = { b.left.data(), b.right.data() };
-    engine.process (data, channels, (int) b.left.size());
-}
 
 // Args: attack in 0.1 ms, release in ms, threshold in dB, ratio amount in %.
 std::unique_ptr<CompressorEngine> makeEngine (benchmark::State& state, bool bypassed = false)
@@ -35,71 +29,35 @@ std::unique_ptr<CompressorEngine> makeEngine (benchmark::State& state, bool bypa
     return engine;
 }
 
-void timeBlocks (benchmark::State& state, CompressorEngine& engine, const Block& input, int channels)
-{
-    Block b = input;
-    for (int i = 0; i < (int) (kBenchRate / kBenchBlock); ++i)
-    {
-        b = input;
-        run (engine, b, channels);
-    }
-    for (auto _ : state)
-    {
-        std::copy (input.left.begin(), input.left.end(), b.left.begin());
-        std::copy (input.right.begin(), input.right.end(), b.right.begin());
-        run (engine, b, channels);
-        benchmark::DoNotOptimize (b.left.data());
-    }
-    setAudioCounters (state);
-}
-
 void BM_CompressorEngine (benchmark::State& state)
 {
     auto engine = makeEngine (state);
-    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 2);
+    timeEngine (state, *engine, blocksIn (1.0));
 }
 
 void BM_CompressorEngineMono (benchmark::State& state)
 {
     auto engine = makeEngine (state);
-    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 1);
+    timeEngine (state, *engine, blocksIn (1.0), 1);
 }
 
 void BM_CompressorEngineBypassed (benchmark::State& state)
 {
     auto engine = makeEngine (state, true);
-    timeBlocks (state, *engine, noiseBlock (kBenchBlock, 0.5f, 1), 2);
+    timeEngine (state, *engine, blocksIn (1.0));
 }
 
 void BM_CompressorEngineSilentTail (benchmark::State& state)
 {
     auto engine = makeEngine (state);
-    const Block loud = noiseBlock (kBenchBlock, 1.0f, 2);
-    Block b = loud;
-    for (int i = 0; i < (int) (2.0 * kBenchRate / kBenchBlock); ++i)
-    {
-        b = loud;
-        run (*engine, b);
-    }
-    for (auto _ : state)
-    {
-        std::fill (b.left.begin(), b.left.end(), 0.0f);
-        std::fill (b.right.begin(), b.right.end(), 0.0f);
-        run (*engine, b);
-        benchmark::DoNotOptimize (b.left.data());
-    }
-    setAudioCounters (state);
+    timeSilentTail (state, *engine, 2.0);
 }
 } // namespace
 
-BENCHMARK (BM_CompressorEngine)
-    ->ArgNames ({ "attack_x0.1ms", "release_ms", "threshold_db", "ratio_pct" })
-    ->Args ({ 10, 100, -30, 50 })
-    ->Args ({ 0, 10, -60, 100 })
-    ->Args ({ 100, 1000, -6, 25 });
-BENCHMARK (BM_CompressorEngineMono)->Args ({ 10, 100, -30, 50 });
-BENCHMARK (BM_CompressorEngineBypassed)->Args ({ 10, 100, -30, 50 });
-BENCHMARK (BM_CompressorEngineSilentTail)->Args ({ 10, 100, -30, 50 })->Args ({ 10, 1000, -30, 50 });
+BENCHMARK (BM_CompressorEngine)->Apply (nembra::bench::compressorSettings);
+BENCHMARK (BM_CompressorEngineMono)->Args (nembra::bench::kCompressorDefaults);
+BENCHMARK (BM_CompressorEngineBypassed)->Args (nembra::bench::kCompressorDefaults);
+BENCHMARK (BM_CompressorEngineSilentTail)->Args (nembra::bench::kCompressorDefaults)->Args ({ 10, 1000, -30, 50 });
 
 // The specified soft clipper alone: cbrt (tanh (u^3)) for both channels of every stereo sample
 // (two lanes at a time, as the engine runs it), u from the same noise over a ceiling of 0.7.

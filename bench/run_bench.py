@@ -30,28 +30,44 @@ PAINT_BEGIN, PAINT_END = "<!-- editor-paint:begin -->", "<!-- editor-paint:end -
 PAINT_BEFORE = os.path.join(ROOT, "bench", "editor_paint_before.json")
 PAINT_PREFIX = "BM_EditorPaint/"
 
+# The arguments each product's peer takes: its benchmark runs the engine benchmark's values of these
+# (the engine's other arguments have no counterpart in the peer chain).
+PEER_ARGS = {
+    "Delay": ("spin", "ms"),
+    "Crusher": ("rate", "bits"),
+    "Spindra": ("amount",),
+    "Chorus": ("feedback", "ms"),
+    "Compressor": ("attack_x0.1ms", "release_ms", "threshold_db", "ratio_pct"),
+}
+
+
+def pair(label, product, args, comparable):
+    """BM_<product>Engine/<args> beside its peer on the same settings, BM_Peer<product>/<the peer's args>."""
+    peer_args = "/".join(a for a in args.split("/") if a.split(":", 1)[0] in PEER_ARGS[product])
+    return (label, f"BM_{product}Engine/{args}", f"BM_Peer{product}/{peer_args}", comparable)
+
+
+COMPRESSOR_DEFAULTS = "attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"
+
 # Our engine against its juce_dsp peer: label, ours, peer, whether the work is comparable
 # (then ours must be no slower).
 PAIRS = [
-    ("Delay, tape, 500 ms, spin 100 %", "BM_DelayEngine/type:0/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", True),
-    ("Delay, tape, 10 ms, spin 0", "BM_DelayEngine/type:0/spin:0/ms:10", "BM_PeerDelay/spin:0/ms:10", True),
-    ("Delay, tape, 4 s, spin 100 %", "BM_DelayEngine/type:0/spin:100/ms:4000", "BM_PeerDelay/spin:100/ms:4000", True),
-    ("Delay, BBD 4096, 500 ms", "BM_DelayEngine/type:3/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", False),
-    ("Delay, BBD 32768, 500 ms", "BM_DelayEngine/type:6/spin:100/ms:500", "BM_PeerDelay/spin:100/ms:500", False),
-    ("Delay, BBD 32768, 10 ms", "BM_DelayEngine/type:6/spin:100/ms:10", "BM_PeerDelay/spin:100/ms:10", False),
-    ("Crusher, 8 kHz, 8 bits", "BM_CrusherEngine/rate:8000/mulaw:0/bits:8/dither:0", "BM_PeerCrusher/rate:8000/bits:8", False),
-    ("Crusher, 44.1 kHz, 16 bits", "BM_CrusherEngine/rate:44100/mulaw:0/bits:16/dither:0", "BM_PeerCrusher/rate:44100/bits:16", False),
-    ("Crusher, 44 Hz, 4 bits", "BM_CrusherEngine/rate:44/mulaw:0/bits:4/dither:0", "BM_PeerCrusher/rate:44/bits:4", False),
-    ("Spindra, ENSEMBLE, 100 %", "BM_SpindraEngine/mode:2/amount:100", "BM_PeerSpindra/amount:100", True),
-    ("Spindra, ENSEMBLE, 200 %", "BM_SpindraEngine/mode:2/amount:200", "BM_PeerSpindra/amount:200", True),
-    ("Chorus, stereo, feedback 90 %, 25 ms", "BM_ChorusEngine/stereo:1/feedback:90/ms:25", "BM_PeerChorus/feedback:90/ms:25", True),
-    ("Chorus, stereo, feedback 0, 3 ms", "BM_ChorusEngine/stereo:1/feedback:0/ms:3", "BM_PeerChorus/feedback:0/ms:3", True),
-    ("Compressor, defaults", "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50",
-     "BM_PeerCompressor/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50", True),
-    ("Compressor, hard and fast", "BM_CompressorEngine/attack_x0.1ms:0/release_ms:10/threshold_db:-60/ratio_pct:100",
-     "BM_PeerCompressor/attack_x0.1ms:0/release_ms:10/threshold_db:-60/ratio_pct:100", True),
-    ("Compressor, gentle and slow", "BM_CompressorEngine/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25",
-     "BM_PeerCompressor/attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25", True),
+    pair("Delay, tape, 500 ms, spin 100 %", "Delay", "type:0/spin:100/ms:500", True),
+    pair("Delay, tape, 10 ms, spin 0", "Delay", "type:0/spin:0/ms:10", True),
+    pair("Delay, tape, 4 s, spin 100 %", "Delay", "type:0/spin:100/ms:4000", True),
+    pair("Delay, BBD 4096, 500 ms", "Delay", "type:3/spin:100/ms:500", False),
+    pair("Delay, BBD 32768, 500 ms", "Delay", "type:6/spin:100/ms:500", False),
+    pair("Delay, BBD 32768, 10 ms", "Delay", "type:6/spin:100/ms:10", False),
+    pair("Crusher, 8 kHz, 8 bits", "Crusher", "rate:8000/mulaw:0/bits:8/dither:0", False),
+    pair("Crusher, 44.1 kHz, 16 bits", "Crusher", "rate:44100/mulaw:0/bits:16/dither:0", False),
+    pair("Crusher, 44 Hz, 4 bits", "Crusher", "rate:44/mulaw:0/bits:4/dither:0", False),
+    pair("Spindra, ENSEMBLE, 100 %", "Spindra", "mode:2/amount:100", True),
+    pair("Spindra, ENSEMBLE, 200 %", "Spindra", "mode:2/amount:200", True),
+    pair("Chorus, stereo, feedback 90 %, 25 ms", "Chorus", "stereo:1/feedback:90/ms:25", True),
+    pair("Chorus, stereo, feedback 0, 3 ms", "Chorus", "stereo:1/feedback:0/ms:3", True),
+    pair("Compressor, defaults", "Compressor", COMPRESSOR_DEFAULTS, True),
+    pair("Compressor, hard and fast", "Compressor", "attack_x0.1ms:0/release_ms:10/threshold_db:-60/ratio_pct:100", True),
+    pair("Compressor, gentle and slow", "Compressor", "attack_x0.1ms:100/release_ms:1000/threshold_db:-6/ratio_pct:25", True),
 ]
 
 # The silent tail after loud input against the same settings on active audio.
@@ -61,10 +77,8 @@ TAILS = [
     ("BM_CrusherEngineSilentTail/rate:44100/mulaw:1", "BM_CrusherEngine/rate:44100/mulaw:1/bits:8/dither:0"),
     *[(f"BM_SpindraEngineSilentTail/mode:{m}", f"BM_SpindraEngine/mode:{m}/amount:200") for m in range(4)],
     ("BM_ChorusEngineSilentTail", "BM_ChorusEngine/stereo:1/feedback:90/ms:25"),
-    ("BM_CompressorEngineSilentTail/10/100/-30/50",
-     "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"),
-    ("BM_CompressorEngineSilentTail/10/1000/-30/50",
-     "BM_CompressorEngine/attack_x0.1ms:10/release_ms:100/threshold_db:-30/ratio_pct:50"),
+    *[(f"BM_CompressorEngineSilentTail/10/{release}/-30/50", f"BM_CompressorEngine/{COMPRESSOR_DEFAULTS}")
+      for release in (100, 1000)],
 ]
 
 # The specified arithmetic alone, against the peer it is to be compared with: label, floor, peer.
@@ -219,21 +233,28 @@ def paint_section(paints, context):
     return rows
 
 
-def replace_paint_section(section, path):
-    """Puts the editor repaint section into an existing RESULTS.md, leaving the rest as it is."""
+def replace_between_markers(path, lines, insert):
+    """Writes `lines` (from its begin marker to its end marker) over that part of the file, leaving
+    the rest as it is; a file without both markers gets them from insert(text, block) instead."""
+    begin, end = lines[0], lines[-1]
     with open(path) as f:
         text = f.read()
-    block = "\n".join(section)
-    if PAINT_BEGIN in text and PAINT_END in text:
-        start = text.index(PAINT_BEGIN)
-        end = text.index(PAINT_END) + len(PAINT_END)
-        text = text[:start] + block + text[end:]
+    block = "\n".join(lines)
+    if begin in text and end in text:
+        text = text[:text.index(begin)] + block + text[text.index(end) + len(end):]
     else:
-        marker = "## Every engine benchmark"
-        at = text.index(marker) if marker in text else len(text)
-        text = text[:at] + block + "\n\n" + text[at:]
+        text = insert(text, block)
     with open(path, "w") as f:
         f.write(text)
+
+
+def replace_paint_section(section, path):
+    """Puts the editor repaint section into an existing RESULTS.md, leaving the rest as it is."""
+    def before_every_engine(text, block):
+        marker = "## Every engine benchmark"
+        at = text.index(marker) if marker in text else len(text)
+        return text[:at] + block + "\n\n" + text[at:]
+    replace_between_markers(path, section, before_every_engine)
 
 
 def machine_line(context):
@@ -429,16 +450,7 @@ def update_readme(means, context, path):
              "Nanoseconds per stereo sample at 48 kHz (blocks of 512), mean of repetitions; the peers are",
              "chains of juce_dsp building blocks. Every mode, the silent tails and the peers' figures:",
              "[bench/RESULTS.md](bench/RESULTS.md).", "", *pair_table(means), "", *product_summary(means), "", END]
-    with open(path) as f:
-        text = f.read()
-    if BEGIN in text and END in text:
-        start = text.index(BEGIN)
-        end = text.index(END) + len(END)
-        text = text[:start] + "\n".join(block) + text[end:]
-    else:
-        text = text.rstrip("\n") + "\n\n## Performance\n\n" + "\n".join(block) + "\n"
-    with open(path, "w") as f:
-        f.write(text)
+    replace_between_markers(path, block, lambda text, joined: text.rstrip("\n") + "\n\n## Performance\n\n" + joined + "\n")
 
 
 def main():

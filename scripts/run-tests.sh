@@ -6,9 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
-start=$(date +%s)
-
-stage() { echo; echo "=== $* ($(( $(date +%s) - start )) s)"; }
+. scripts/stages.sh
 
 # A virtual display for the editor tests, when there is none.
 . scripts/virtual-display.sh

@@ -23,10 +23,7 @@ jobs=${NEMBRA_JOBS:-$(nproc)}
 builds=${NEMBRA_SANITIZER_BUILDS:-build-sanitizers}
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(asan tsan-engines tsan-host)
-start=$(date +%s)
-
-current=""
-stage() { current="$*"; echo; echo "=== $* ($(( $(date +%s) - start )) s)"; }
+. scripts/stages.sh
 wanted() { local s; for s in "${stages[@]}"; do [ "$s" = "$1" ] && return 0; done; return 1; }
 
 # A virtual display for the editor tests, when there is none.

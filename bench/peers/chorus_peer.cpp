@@ -37,7 +37,6 @@ private:
 void BM_PeerChorus (benchmark::State& state)
 {
     ChorusPeer peer ((float) state.range (0) * 0.01f, (float) state.range (1));
-    peer.prepare (kBenchRate);
     timePeer (state, peer, 100);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Peer of the compressor engine from juce_dsp: a 1 ms DelayLine as look-ahead, juce::dsp::Compressor
 // (per-channel ballistics filter and VCA) and juce::dsp::Gain for the make-up, processed block-wise.
 
+#include "bench/CompressorSettings.h"
 #include "bench/peers/PeerUtil.h"
 
 namespace
@@ -57,13 +58,8 @@ void BM_PeerCompressor (benchmark::State& state)
     const float threshold = (float) state.range (2), amount = (float) state.range (3) * 0.01f;
     CompressorPeer peer ({ (float) state.range (0) * 0.1f, (float) state.range (1), threshold, amount,
                            std::max (-6.0f - threshold, 0.0f) * amount });
-    peer.prepare (kBenchRate);
-    timePeer (state, peer, (int) (kBenchRate / kBenchBlock));
+    timePeer (state, peer, blocksIn (1.0));
 }
 } // namespace
 
-BENCHMARK (BM_PeerCompressor)
-    ->ArgNames ({ "attack_x0.1ms", "release_ms", "threshold_db", "ratio_pct" })
-    ->Args ({ 10, 100, -30, 50 })
-    ->Args ({ 0, 10, -60, 100 })
-    ->Args ({ 100, 1000, -6, 25 });
+BENCHMARK (BM_PeerCompressor)->Apply (compressorSettings);

@@ -94,8 +94,7 @@ private:
 void BM_PeerCrusher (benchmark::State& state)
 {
     CrusherPeer peer ((float) state.range (0), (float) state.range (1));
-    peer.prepare (kBenchRate);
-    timePeer (state, peer, (int) (kBenchRate / kBenchBlock));
+    timePeer (state, peer, blocksIn (1.0));
 }
 } // namespace
 

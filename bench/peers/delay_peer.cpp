@@ -77,7 +77,6 @@ private:
 void BM_PeerDelay (benchmark::State& state)
 {
     DelayPeer peer ((float) state.range (1), (float) state.range (0), 0.6f);
-    peer.prepare (kBenchRate);
     timePeer (state, peer);
 }
 } // namespace

@@ -95,7 +95,6 @@ void BM_PeerSpindra (benchmark::State& state)
 {
     const float amount = (float) state.range (0) * 0.01f;
     SpindraPeer peer (amount, amount);
-    peer.prepare (kBenchRate);
     timePeer (state, peer, 100);
 }
 } // namespace
