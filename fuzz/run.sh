@@ -24,7 +24,10 @@ mkdir -p "$run/corpus"
 # Seeds: a chunk of the delay, older streams with and without the magic (see fuzz/seeds).
 cp fuzz/seeds/* "$run/corpus/"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# verify_asan_link_order=0: built in the sanitizer stage, the fuzzer links clang's shared runtime
+# (as every target there must, plug-ins included), and libFuzzer's own C++ library comes before it
+# in the list of libraries; the runtime is loaded all the same.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tests/run_isolated.sh "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus"
