@@ -192,3 +192,72 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
     }
 }
 } // namespace
+
+//==============================================================================
+// The host's own bypass runs the look-ahead line alone, as the Effect switch does: the output is as
+// late as the effect's, at every rate, so that a host switching it keeps the track in time.
+TEST_F (CompressorProcessorTest, HostBypassDelaysByTheReportedLatencyAtEveryRate)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor = std::make_unique<NembraCompressorAudioProcessor>();
+        processor->prepareToPlay (rate, 256);
+        const int latency = processor->getLatencySamples();
+        ASSERT_EQ (latency, (int) (rate / 1000.0));
+
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        block.setSample (0, 30, 0.5f);
+        block.setSample (1, 40, -0.25f);
+        juce::MidiBuffer midi;
+        processor->processBlockBypassed (block, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const float expected = i == (channel == 0 ? 30 : 40) + latency ? (channel == 0 ? 0.5f : -0.25f) : 0.0f;
+                ASSERT_EQ (block.getSample (channel, i), expected) << "channel " << channel << ", sample " << i;
+            }
+        EXPECT_EQ (processor->engine.gainReductionDb.load(), 0.0f);
+    }
+}
+
+// Let run again after the host's bypass, the detector starts from nothing, as after the Effect
+// switch: silence then shows no gain reduction, where a held envelope would still be releasing.
+TEST_F (CompressorProcessorTest, AfterTheHostsBypassTheDetectorStartsAfresh)
+{
+    processor->prepareToPlay (44100.0, 512);
+    juce::Random random (3);
+    juce::AudioBuffer<float> noise (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (channel, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+        processor->processBlock (noise, midi);
+    }
+    ASSERT_LT (processor->engine.gainReductionDb.load(), -6.0f) << "loud noise is compressed";
+
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    processor->processBlockBypassed (silence, midi);
+    silence.clear();
+    processor->processBlock (silence, midi);
+    // (Within the engine's denormal guards.)
+    EXPECT_NEAR (processor->engine.gainReductionDb.load(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (processor->engine.envelopeDb, 0.0f, 1.0e-6f);
+}
+
+TEST_F (CompressorProcessorTest, LearntControllersStillArriveWhileTheHostBypasses)
+{
+    processor->prepareToPlay (44100.0, 256);
+    processor->midiMap.startLearning (2); // Threshold
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (4, 52, 100), 7);
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    processor->processBlockBypassed (block, midi);
+    EXPECT_EQ (processor->midiMap.get (2), 52);
+    EXPECT_EQ (midi.getNumEvents(), 1) << "the block's MIDI stays as it was";
+}
