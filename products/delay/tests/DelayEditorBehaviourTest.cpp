@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,7 +320,8 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
         int brightness;
     };
     const Case cases[] = { { 1.0f, 191 }, { -1.0f, 23 }, { -0.32f, 23 }, { -0.5f, 23 }, { -0.3f, 25 },
-                           { 0.0f, 63 },  { 0.5f, 127 }, { -2.0f, 23 },  { 3.0f, 255 } };
+                           { 0.0f, 63 },  { 0.5f, 127 }, { -2.0f, 23 },  { 3.0f, 255 },
+                           { std::numeric_limits<float>::quiet_NaN(), 23 } }; // no number: the floor
     for (const auto& c : cases)
     {
         processor->engine.lfoValue.store (c.lfo);
