@@ -1,52 +1,23 @@
 // The compressor processor in process: what each parameter stores into the engine, what the first
 // and every later prepare hand over, older preset files read from disk, and the block pass.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/compressor/NembraCompressorAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
-class CompressorProcessorTest : public ::testing::Test
+class CompressorProcessorTest : public product_tests::ProcessorFixture<NembraCompressorAudioProcessor>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Settings and preset files land in a folder of this run, also outside CTest.
-        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-compressor", "");
-        scratch.createDirectory();
-        setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    }
-    static void TearDownTestSuite() { scratch.deleteRecursively(); }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
-
-    inline static juce::File scratch;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraCompressorAudioProcessor> processor = std::make_unique<NembraCompressorAudioProcessor>();
+    CompressorProcessorTest() { processor = std::make_unique<NembraCompressorAudioProcessor>(); }
 };
 
 TEST_F (CompressorProcessorTest, EachParameterStoresItsEngineField)
 {
     processor->prepareToPlay (44100.0, 256);
     auto& engine = processor->engine;
-    struct Case
-    {
-        const char* id;
-        float value;
-        std::function<float()> field;
-        float expected;
-    };
-    const Case cases[] = {
+    const product_tests::EngineFieldCase cases[] = {
         { "Attack", 0.25f, [&] { return engine.attackMs.load(); }, 0.25f },
         { "Release", 640.0f, [&] { return engine.releaseMs.load(); }, 640.0f },
         { "Threshold", -12.5f, [&] { return engine.thresholdDb.load(); }, -12.5f },
@@ -62,9 +33,7 @@ TEST_F (CompressorProcessorTest, EachParameterStoresItsEngineField)
     };
     for (const auto& c : cases)
     {
-        // From another value first, so that the parameter tree sees a change.
-        setPlain (c.id, c.value == 0.0f ? 1.0f : 0.0f);
-        setPlain (c.id, c.value);
+        setPlainAsAChange (c.id, c.value);
         EXPECT_FLOAT_EQ (c.field(), c.expected) << c.id << " = " << c.value;
     }
 }
@@ -128,14 +97,7 @@ TEST_F (CompressorProcessorTest, ProcessBlockRunsTheEngineAndLeavesTheMidiAsItIs
     EXPECT_FLOAT_EQ (audio.getSample (0, 10 + 48), 0.5f);
     EXPECT_FLOAT_EQ (audio.getSample (1, 20 + 48), -0.25f);
     EXPECT_EQ (audio.getSample (0, 10), 0.0f);
-    ASSERT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
-    auto it = midiBefore.begin();
-    for (const auto metadata : midi)
-    {
-        const auto expected = *it++;
-        EXPECT_EQ (metadata.samplePosition, expected.samplePosition);
-        EXPECT_EQ (metadata.getMessage().getDescription(), expected.getMessage().getDescription());
-    }
+    product_tests::expectSameMidi (midi, midiBefore);
 }
 
 //==============================================================================
@@ -153,7 +115,7 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
     const float values[] = { 3.0f, 450.0f, -24.5f, 0.875f, 6.0f, 0.0f, 100.0f, 55.0f };
     const char* ids[] = { "Attack", "Release", "Threshold", "Ratio", "Out", "Bypass", "Choke", "Mix" };
 
-    const auto folder = scratch.getChildFile ("User Presets");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getChildFile ("User Presets");
     folder.createDirectory();
     for (const auto& c : cases)
     {
