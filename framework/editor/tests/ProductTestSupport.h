@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // What the products' in-process tests share: a fixture with the product's processor and its
 // parameters set as a host sets them, one with its editor besides, and the meters' feeds. Every
@@ -89,6 +91,27 @@ protected:
 
     std::unique_ptr<Editor> editor;
 };
+
+// An older binary preset file as earlier versions wrote it: the magic "Vqlr" and a version where
+// there is one, two strings (the second the name inside), an int32, then the plain values.
+inline juce::File writeOlderPreset (const juce::File& file, std::optional<int> version, const char* nameInside,
+                                    const std::vector<float>& values)
+{
+    juce::MemoryOutputStream out;
+    if (version)
+    {
+        out.write ("Vqlr", 4);
+        out.writeInt (*version);
+    }
+    out.writeString ("Factory");
+    out.writeString (nameInside);
+    out.writeInt (0);
+    for (const float value : values)
+        out.writeFloat (value);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize())) << file.getFullPathName();
+    return file;
+}
 
 // A block's MIDI as it came: the same events, at the same positions, byte for byte.
 inline void expectSameMidi (const juce::MidiBuffer& midi, const juce::MidiBuffer& before)

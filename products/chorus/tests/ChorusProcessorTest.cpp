@@ -158,20 +158,9 @@ TEST_F (ChorusProcessorTest, OlderPresetFilesSetTheirValuesInTheirOwnOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = folder.getNonexistentChildFile ("Preset", ".kbz");
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.withMagic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (2);
-            }
-            out.write ("Factory\0Inside Name\0", 20);
-            out.writeInt (0);
-            for (const float value : c.stored)
-                out.writeFloat (value);
-        }
+        const auto file = product_tests::writeOlderPreset (folder.getNonexistentChildFile ("Preset", ".kbz"),
+                                                          c.withMagic ? std::optional<int> (2) : std::nullopt,
+                                                          "Inside Name", c.stored);
 
         processor->currentPresetPath = file;
         processor->loadFromFile (file);

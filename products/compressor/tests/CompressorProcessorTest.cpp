@@ -123,22 +123,9 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
         processor = std::make_unique<NembraCompressorAudioProcessor>();
         processor->legacyVersion = 99;
 
-        const auto file = folder.getChildFile (juce::String ("Old ") + (c.magic ? "magic" : "bare") + ".kbz");
-        {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.magic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (c.version);
-            }
-            out.writeString ("Factory");
-            out.writeString ("Name Inside");
-            out.writeInt (0);
-            for (const float v : values)
-                out.writeFloat (v);
-        }
+        const auto file = product_tests::writeOlderPreset (
+            folder.getChildFile (juce::String ("Old ") + (c.magic ? "magic" : "bare") + ".kbz"),
+            c.magic ? std::optional<int> (c.version) : std::nullopt, "Name Inside", { std::begin (values), std::end (values) });
 
         processor->currentPresetPath = file;
         processor->loadFromFile (file);

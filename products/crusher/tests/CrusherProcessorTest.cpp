@@ -59,20 +59,9 @@ TEST_F (CrusherProcessorTest, ReadsOlderPresetFilesWithOrWithoutTheirMagic)
     {
         SCOPED_TRACE (c.what);
         setPlain ("ULaw", 1.0f);
-        const auto file = folder.getChildFile (juce::String (c.what) + ".kbz");
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.magic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (c.version);
-            }
-            out.write ("Factory\0Grit\0", 13);
-            out.writeInt (0);
-            for (const float value : { 0.5f, 4.0f, 0.75f, 12.0f, -24.0f, 1500.0f, 80.0f, 0.0f })
-                out.writeFloat (value);
-        }
+        const auto file = product_tests::writeOlderPreset (folder.getChildFile (juce::String (c.what) + ".kbz"),
+                                                          c.magic ? std::optional<int> (c.version) : std::nullopt, "Grit",
+                                                          { 0.5f, 4.0f, 0.75f, 12.0f, -24.0f, 1500.0f, 80.0f, 0.0f });
 
         processor->currentPresetPath = file; // as the preset manager sets it first
         processor->loadFromFile (file);

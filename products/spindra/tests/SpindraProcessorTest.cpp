@@ -135,17 +135,8 @@ TEST_F (SpindraProcessorTest, RecalledButtonValuesStepNothingOnAnyRoad)
         return file;
     };
     // An older preset file without the magic: read from its first byte as version 0.
-    const auto olderPresetFile = []
-    {
-        juce::MemoryOutputStream stream;
-        stream.write ("Factory\0Held\0", 13);
-        stream.writeInt (0);
-        for (const float value : { 100.0f, 100.0f, 1.0f, 100.0f, 77.0f, 1.0f, 1.0f, 0.0f })
-            stream.writeFloat (value);
-        auto file = scratch.getChildFile ("Held.kbz");
-        file.replaceWithData (stream.getData(), stream.getDataSize());
-        return file;
-    }();
+    const auto olderPresetFile = product_tests::writeOlderPreset (scratch.getChildFile ("Held.kbz"), std::nullopt, "Held",
+                                                                  { 100.0f, 100.0f, 1.0f, 100.0f, 77.0f, 1.0f, 1.0f, 0.0f });
 
     struct Case
     {
