@@ -17,10 +17,12 @@
 // What every product editor shares: sizing on the 1200 x 620 base canvas with the "Scale"
 // setting, resize limits at a fixed aspect ratio, the shared look-and-feel, tooltips with the
 // "Show Tooltips" setting, the right-click GUI-size menu, the 40 ms meter feed, the preset area
-// with its previous/next buttons, the version label, the caption font and the background.
+// with its previous/next buttons, the version label, the caption font and the background; the
+// Effect toggle, and the set-up and layout of a product's knobs, captions and lamp.
 //
-// A product editor derives from it, builds its own controls in its constructor, then calls
-// completeConstruction(); it lays out its controls in layoutProduct() and adds its timer work in
+// A product editor derives from it, builds its own controls in its constructor (its knobs from a
+// table of KnobSetup rows), then calls completeConstruction(); it lays out its controls in
+// layoutProduct() (its knobs from a table of KnobPlace rows) and adds its timer work in
 // productTimerTick(). Its one ParameterPoller serves the audio-safe attachments of every control
 // inside it, however they were attached.
 class ProductEditor : public juce::AudioProcessorEditor,
@@ -225,6 +227,5 @@ public:
     QuibbToggle bypassToggle;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };

@@ -28,17 +28,17 @@ using ValueToText = std::function<juce::String (float, int)>;
 using TextToValue = std::function<float (const juce::String&)>;
 using ChangeFunction = std::function<void (float)>;
 
-// One row of a product's parameter table. The range is linear with `step` (0: continuous), or,
-// where rootDegree is not 0, rootSkewedRange of that degree (wholeValues rounds it to whole
-// numbers). A null text function leaves the parameter's own conversion. `change` is the change
-// callback: it hands the new plain value to its Target (the engine, its control block or the
-// processor) on whichever thread changed the parameter.
 enum class ParameterKind
 {
     plain,
     meta // a MetaParameter: the host is told that it changes other parameters
 };
 
+// One row of a product's parameter table. The range is linear with `step` (0: continuous), or,
+// where rootDegree is not 0, rootSkewedRange of that degree (wholeValues rounds it to whole
+// numbers). A null text function leaves the parameter's own conversion. `change` is the change
+// callback: it hands the new plain value to its Target (the engine, its control block or the
+// processor) on whichever thread changed the parameter.
 template <typename Target>
 struct ParameterRow
 {
