@@ -67,21 +67,48 @@ target_include_directories(nembra_root INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(nembra_root INTERFACE NEMBRA_COMPANY_NAME="${NEMBRA_COMPANY}")
 
 # nembra_add_product(<Target> NAME <product name> CODE <4 chars> VERSION <x.y.z> CATEGORIES ...
-#                    AAX_ID <id> PROCESSOR_CLASS <class> PROCESSOR_HEADER <path>
-#                    PRODUCT_LIBRARY <library> [LIBS <more libs>])
-# One plug-in: the product's processor and editor live in their own static library
-# (PRODUCT_LIBRARY); the plug-in target holds nothing but the entry point and links that and the
-# shared JUCE library. The product library gets <Target>Info.h, the one source of the name and
-# version that the plug-in's factory also carries:
-#     #include <NembraDelayInfo.h>      NembraDelayInfo::name, NembraDelayInfo::version
+#                    AAX_ID <id> PROCESSOR_CLASS <class> SOURCES <sources> ART <pictures> [LIBS <more libs>])
+# One product, called from its folder products/<product> (the folder's name is the product's):
+#   <product>_art        the pictures in art/ (made by tools/art) as JUCE binary data:
+#                            #include <DelayArt.h>      DelayArt::background_png, DelayArt::background_pngSize
+#   <product>_processor  the product's processor and editor (SOURCES) as a static library on the
+#                        framework, <product>_engine, the art and LIBS. It gets <Target>Info.h, the one
+#                        source of the name and version that the plug-in's factory also carries:
+#                            #include <NembraDelayInfo.h>      NembraDelayInfo::name, NembraDelayInfo::version
+#   <Target>             the plug-in: nothing but the entry point, which makes a PROCESSOR_CLASS
+#                        (products/<product>/<PROCESSOR_CLASS>.h), linked with the product library and
+#                        the shared JUCE library
+#   <product>_processor_tests  with NEMBRA_TESTS: every tests/*.cpp in one executable, on the product
+#                        library and the products' test support (framework/editor/tests), label
+#                        <product>_processor
 # Global properties NEMBRA_VST3_BUNDLES ("<name>=<bundle dir>" items) and NEMBRA_PLUGIN_TARGETS
 # list every plug-in the build makes, for the host-level tests; NEMBRA_FACTORY_PRESETS
 # ("<name>=<presets folder>") every product's shipped presets.
 function(nembra_add_product target)
-    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS;PROCESSOR_HEADER;PRODUCT_LIBRARY" "CATEGORIES;LIBS" ${ARGN})
-    if(NOT ARG_PRODUCT_LIBRARY)
-        message(FATAL_ERROR "nembra_add_product(${target}): PRODUCT_LIBRARY is required")
-    endif()
+    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS" "CATEGORIES;SOURCES;ART;LIBS" ${ARGN})
+    foreach(required NAME CODE VERSION AAX_ID PROCESSOR_CLASS SOURCES ART)
+        if(NOT ARG_${required})
+            message(FATAL_ERROR "nembra_add_product(${target}): ${required} is required")
+        endif()
+    endforeach()
+    get_filename_component(product "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    set(library ${product}_processor)
+
+    # The art: <Product>Art.h, namespace <Product>Art.
+    string(SUBSTRING "${product}" 0 1 initial)
+    string(TOUPPER "${initial}" initial)
+    string(SUBSTRING "${product}" 1 -1 rest)
+    set(art_name "${initial}${rest}Art")
+    list(TRANSFORM ARG_ART PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/art/")
+    juce_add_binary_data(${product}_art HEADER_NAME ${art_name}.h NAMESPACE ${art_name} SOURCES ${ARG_ART})
+    set_target_properties(${product}_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Regenerate the data when a picture changes (JUCE's step only watches its list of inputs).
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_ART})
+
+    add_library(${library} STATIC ${ARG_SOURCES})
+    target_link_libraries(${library} PUBLIC framework_processor framework_editor ${product}_engine ${product}_art
+                                            ${ARG_LIBS} nembra_juce nembra_root
+                                     PRIVATE nembra_warnings)
 
     set(info_folder "${CMAKE_CURRENT_BINARY_DIR}/product_info")
     file(CONFIGURE OUTPUT "${info_folder}/${target}Info.h" CONTENT
@@ -93,7 +120,7 @@ inline constexpr const char* name = \"${ARG_NAME}\";
 inline constexpr const char* version = \"${ARG_VERSION}\";
 }
 " @ONLY)
-    target_include_directories(${ARG_PRODUCT_LIBRARY} PUBLIC "${info_folder}")
+    target_include_directories(${library} PUBLIC "${info_folder}")
 
     set(formats VST3)
     if(NEMBRA_AAX_SDK_PATH AND (APPLE OR WIN32))
@@ -127,10 +154,10 @@ inline constexpr const char* version = \"${ARG_VERSION}\";
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
     set(PROCESSOR_CLASS "${ARG_PROCESSOR_CLASS}")
-    set(PROCESSOR_HEADER "${ARG_PROCESSOR_HEADER}")
+    set(PROCESSOR_HEADER "products/${product}/${ARG_PROCESSOR_CLASS}.h")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/PluginEntry.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp" @ONLY)
     target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}Entry.cpp")
-    target_link_libraries(${target} PRIVATE ${ARG_PRODUCT_LIBRARY} ${ARG_LIBS} nembra_juce nembra_root)
+    target_link_libraries(${target} PRIVATE ${library} nembra_juce nembra_root)
 
     get_target_property(bundle ${target}_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
     set_property(GLOBAL APPEND PROPERTY NEMBRA_VST3_BUNDLES "${ARG_NAME}=${bundle}")
@@ -146,5 +173,14 @@ inline constexpr const char* version = \"${ARG_VERSION}\";
                 DESTINATION "${NEMBRA_COMMON_DATA_DIR}/${NEMBRA_COMPANY}/${ARG_NAME}/Factory Presets"
                 COMPONENT factory_presets)
         set_property(GLOBAL APPEND PROPERTY NEMBRA_FACTORY_PRESETS "${ARG_NAME}=${presets_folder}")
+    endif()
+
+    if(NEMBRA_TESTS)
+        file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+        if(tests)
+            find_package(X11 REQUIRED) # for the test support's link, resolved here
+            nembra_add_gtest(${library}_tests SOURCES ${tests} LIBS ${library} nembra_product_test_support
+                             LABELS ${library})
+        endif()
     endif()
 endfunction()

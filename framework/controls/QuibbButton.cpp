@@ -1,6 +1,6 @@
 #include "framework/controls/QuibbButton.h"
 
-void QuibbButton::PictureButton::mouseDown (const juce::MouseEvent& e)
+void QuibbPictureButton::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
         return;
@@ -9,45 +9,19 @@ void QuibbButton::PictureButton::mouseDown (const juce::MouseEvent& e)
     juce::ImageButton::mouseDown (e);
 }
 
-void QuibbButton::PictureButton::mouseUp (const juce::MouseEvent& e)
+void QuibbPictureButton::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
         return;
     juce::ImageButton::mouseUp (e);
 }
 
-QuibbButton::QuibbButton() : MidiLearnControl (static_cast<juce::Component&> (*this))
-{
-    button.addMouseListener (this, true);
-    addAndMakeVisible (button);
-}
-
-QuibbButton::~QuibbButton()
-{
-    attachment.reset(); // before the button it is bound to
-}
+QuibbButton::QuibbButton() = default;
+QuibbButton::~QuibbButton() = default;
 
 void QuibbButton::mouseDown (const juce::MouseEvent& e)
 {
     showMidiLearnMenuFor (e);
-}
-
-void QuibbButton::resized()
-{
-    button.setBounds (getLocalBounds());
-}
-
-void QuibbButton::attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
-{
-    attachment.reset();
-
-    if (auto* parameter = state.getParameter (parameterID))
-    {
-        attachment = std::make_unique<AudioSafeButtonAttachment> (*parameter, button, state.undoManager);
-        setName (parameter->getName (64));
-    }
-
-    setComponentID (parameterID);
 }
 
 //==============================================================================

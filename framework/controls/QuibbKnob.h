@@ -34,8 +34,10 @@ public:
     juce::String valueText { "0.00" };
     juce::String suffix;
     std::unique_ptr<AudioSafeSliderAttachment> attachment;
+    static constexpr float defaultKerning = 0.2f;
+
     float fontHeight = 24.0f; // of the name; the value font is 0.7 of it
-    float kerning = 0.2f;
+    float kerning = defaultKerning;
 
     static constexpr juce::uint32 editingBackground = 0x96131415;
     static constexpr juce::uint32 editingOutline = 0x50131415;

@@ -1,15 +1,7 @@
 #include "framework/controls/QuibbToggle.h"
 
-QuibbToggle::QuibbToggle() : MidiLearnControl (static_cast<juce::Component&> (*this))
-{
-    button.addMouseListener (this, true);
-    addAndMakeVisible (button);
-}
-
-QuibbToggle::~QuibbToggle()
-{
-    attachment.reset(); // before the button it is bound to
-}
+QuibbToggle::QuibbToggle() = default;
+QuibbToggle::~QuibbToggle() = default;
 
 void QuibbToggle::mouseDown (const juce::MouseEvent& e)
 {
@@ -22,22 +14,4 @@ void QuibbToggle::mouseDown (const juce::MouseEvent& e)
         button.setState (juce::Button::buttonNormal);
 
     showMidiLearnMenuFor (e);
-}
-
-void QuibbToggle::resized()
-{
-    button.setBounds (getLocalBounds());
-}
-
-void QuibbToggle::attachToParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
-{
-    attachment.reset();
-
-    if (auto* parameter = state.getParameter (parameterID))
-    {
-        attachment = std::make_unique<AudioSafeButtonAttachment> (*parameter, button, state.undoManager);
-        setName (parameter->getName (64));
-    }
-
-    setComponentID (parameterID);
 }

@@ -1,5 +1,6 @@
 #include "framework/controls/VUMeterCircle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -108,6 +109,14 @@ void VUMeterCircle::paint (juce::Graphics& g)
 
 //==============================================================================
 Bulb::~Bulb() = default;
+
+juce::uint8 Bulb::brightnessForLevel (float level) noexcept
+{
+    const float grey = level * 255.0f;
+    if (! (grey >= (float) faintest)) // below the glow, or no number at all
+        return faintest;
+    return (juce::uint8) (int) std::min (grey, 255.0f);
+}
 
 void Bulb::paint (juce::Graphics& g)
 {

@@ -45,6 +45,11 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The grey for a level where 1 is full: level * 255 truncated, never below a faint glow and
+    // never above full; a level that is no number shows the faint glow.
+    static constexpr juce::uint8 faintest = 23;
+    static juce::uint8 brightnessForLevel (float level) noexcept;
+
     juce::uint8 brightness = 0;
 
 private:

@@ -10,13 +10,6 @@
 
 namespace
 {
-juce::Image decode (const ProductEditor::EmbeddedImage& image)
-{
-    if (image.data == nullptr || image.size <= 0)
-        return {};
-    return juce::ImageCache::getFromMemory (image.data, image.size);
-}
-
 // The base value scaled and rounded to the nearest integer, halves to even.
 int roundHalfEven (double value)
 {
@@ -34,10 +27,10 @@ ProductEditor::ProductEditor (ProductProcessor& processorToUse, const Identity& 
 {
     presetManager = std::make_unique<PresetManager> (processor);
     presetBoxAttachment = std::make_unique<PresetManager::ComboBoxAttachment> (*presetManager, presetBox);
-    nextFaces.normal = decode ({ NembraAssets::next_normal_png, NembraAssets::next_normal_pngSize });
-    nextFaces.down = decode ({ NembraAssets::next_down_png, NembraAssets::next_down_pngSize });
-    previousFaces.normal = decode ({ NembraAssets::previous_normal_png, NembraAssets::previous_normal_pngSize });
-    previousFaces.down = decode ({ NembraAssets::previous_down_png, NembraAssets::previous_down_pngSize });
+    nextFaces.normal = decodeImage ({ NembraAssets::next_normal_png, NembraAssets::next_normal_pngSize });
+    nextFaces.pressed = decodeImage ({ NembraAssets::next_down_png, NembraAssets::next_down_pngSize });
+    previousFaces.normal = decodeImage ({ NembraAssets::previous_normal_png, NembraAssets::previous_normal_pngSize });
+    previousFaces.pressed = decodeImage ({ NembraAssets::previous_down_png, NembraAssets::previous_down_pngSize });
 }
 
 ProductEditor::~ProductEditor()
@@ -157,34 +150,76 @@ juce::Rectangle<int> ProductEditor::scaledBounds (int x, int y, int w, int h) co
     return { scaled (x), scaled (y), scaled (w), scaled (h) };
 }
 
-void ProductEditor::placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust) const
+juce::Rectangle<int> ProductEditor::truncatedBounds (int x, int y, int w, int h) const
+{
+    return { (int) (x * scale), (int) (y * scale), (int) (w * scale), (int) (h * scale) };
+}
+
+void ProductEditor::placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust,
+                               float kerning) const
 {
     knob.fontHeight = (float) (fontHeight * scale);
     knob.sizeAdjust = (float) (sizeAdjust * scale);
+    knob.kerning = kerning;
     knob.setBounds (scaledBounds (x, y, w, h));
+}
+
+void ProductEditor::addCaption (juce::Label& caption, const juce::String& text)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (caption);
+}
+
+void ProductEditor::placeCaption (juce::Label& caption, int x, int y, int w, int h)
+{
+    caption.setFont (captionFont());
+    caption.setBounds (scaledBounds (x, y, w, h));
+}
+
+void ProductEditor::addBypassToggle()
+{
+    addToggle (bypassToggle, "Bypass", "red");
+}
+
+void ProductEditor::showLampLevel (float level)
+{
+    lamp.brightness = Bulb::brightnessForLevel (level);
+    lamp.repaint();
+}
+
+juce::Image ProductEditor::decodeImage (const EmbeddedImage& image)
+{
+    if (image.data == nullptr || image.size <= 0)
+        return {};
+    return juce::ImageCache::getFromMemory (image.data, image.size);
+}
+
+void ProductEditor::ButtonFaces::rescale (int w, int h)
+{
+    scaledNormal = resizeImage (normal, w, h);
+    scaledPressed = resizeImage (pressed, w, h);
+}
+
+void ProductEditor::ButtonFaces::showOn (juce::ImageButton& button) const
+{
+    button.setImages (false, true, true,
+                      scaledNormal, 1.0f, juce::Colours::transparentBlack,
+                      juce::Image(), 1.0f, juce::Colours::transparentBlack,
+                      scaledPressed, 1.0f, juce::Colours::transparentBlack, 0.0f);
 }
 
 void ProductEditor::rescaleButtonImages()
 {
     const int w = scaled (34), h = scaled (26);
     for (auto* faces : { &nextFaces, &previousFaces })
-    {
-        faces->scaledNormal = resizeImage (faces->normal, w, h);
-        faces->scaledDown = resizeImage (faces->down, w, h);
-    }
+        faces->rescale (w, h);
 }
 
 void ProductEditor::applyButtonImages()
 {
-    auto apply = [] (juce::ImageButton& button, const ButtonFaces& faces)
-    {
-        button.setImages (false, true, true,
-                          faces.scaledNormal, 1.0f, juce::Colours::transparentBlack,
-                          juce::Image(), 1.0f, juce::Colours::transparentBlack,
-                          faces.scaledDown, 1.0f, juce::Colours::transparentBlack, 0.0f);
-    };
-    apply (nextButton, nextFaces);
-    apply (previousButton, previousFaces);
+    nextFaces.showOn (nextButton);
+    previousFaces.showOn (previousButton);
 }
 
 void ProductEditor::placeMeter (VUMeterCircle& meter, int x, float diameter, float startAngle, float endAngle)
@@ -211,6 +246,7 @@ void ProductEditor::resized()
     nextButton.setBounds (scaledBounds (917, 7, 54, 60));
     versionLabel.setBounds (scaledBounds (180, 572, 840, 40));
     versionLabel.setFont (juce::Font ((float) (22.0 * scale), juce::Font::plain));
+    bypassToggle.setBounds (scaledBounds (1156, 520, 18, 18));
 
     layoutProduct();
 }
@@ -233,7 +269,7 @@ const juce::Image& ProductEditor::scaledBackgroundFor (juce::Graphics& g)
     scaledBackgroundFill = fill;
     juce::Graphics scaling (scaledBackground);
     scaling.fillAll (fill);
-    const auto background = decode (identity.background);
+    const auto background = decodeImage (identity.background);
     if (background.isValid())
         scaling.drawImage (background, 0, 0, w, h, 0, 0, background.getWidth(), background.getHeight());
     return scaledBackground;

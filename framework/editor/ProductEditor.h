@@ -17,10 +17,12 @@
 // What every product editor shares: sizing on the 1200 x 620 base canvas with the "Scale"
 // setting, resize limits at a fixed aspect ratio, the shared look-and-feel, tooltips with the
 // "Show Tooltips" setting, the right-click GUI-size menu, the 40 ms meter feed, the preset area
-// with its previous/next buttons, the version label, the caption font and the background.
+// with its previous/next buttons, the version label, the caption font and the background; the
+// Effect toggle, and the set-up and layout of a product's knobs, captions and lamp.
 //
-// A product editor derives from it, builds its own controls in its constructor, then calls
-// completeConstruction(); it lays out its controls in layoutProduct() and adds its timer work in
+// A product editor derives from it, builds its own controls in its constructor (its knobs from a
+// table of KnobSetup rows), then calls completeConstruction(); it lays out its controls in
+// layoutProduct() (its knobs from a table of KnobPlace rows) and adds its timer work in
 // productTimerTick(). Its one ParameterPoller serves the audio-safe attachments of every control
 // inside it, however they were attached.
 class ProductEditor : public juce::AudioProcessorEditor,
@@ -62,6 +64,44 @@ public:
         std::atomic<float>* outputPeakR;
     };
 
+    // A picture button's faces as embedded, and the copies at the current size that it shows.
+    struct ButtonFaces
+    {
+        juce::Image normal, pressed, scaledNormal, scaledPressed;
+
+        void rescale (int w, int h);
+        void showOn (juce::ImageButton& button) const;
+    };
+
+    // An embedded picture, or no image where there is none.
+    static juce::Image decodeImage (const EmbeddedImage& image);
+
+    // The four peaks every product's engine publishes under the same names.
+    template <typename Engine>
+    static PeakSources peaksOf (Engine& engine)
+    {
+        return { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR };
+    }
+
+    // The rows of a product's knob tables. A setup names the knob's parameter and tooltip; a
+    // place its base rectangle, the height of its name, its size adjustment and its kerning.
+    template <typename Editor>
+    struct KnobSetup
+    {
+        LabelKnob Editor::*knob;
+        const char* parameterID;
+        const char* tooltip;
+    };
+
+    template <typename Editor>
+    struct KnobPlace
+    {
+        LabelKnob Editor::*knob;
+        int x, y, w, h;
+        float fontHeight, sizeAdjust;
+        float kerning = QuibbKnob::defaultKerning;
+    };
+
     ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, PeakSources peaks);
     ~ProductEditor() override;
 
@@ -91,9 +131,13 @@ public:
     int getTooltipDelayMs() const noexcept { return tooltipDelayMs; }
     int scaled (double baseValue) const;
     juce::Rectangle<int> scaledBounds (int x, int y, int w, int h) const;
-    // A knob at its base rectangle: its label's font height and size adjustment scaled first, as
-    // its own layout reads them when the bounds change.
-    void placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust) const;
+    // Each number scaled and truncated, where a product's own component (not a knob or a toggle)
+    // is placed so.
+    juce::Rectangle<int> truncatedBounds (int x, int y, int w, int h) const;
+    // A knob at its base rectangle: its label's font height and size adjustment scaled, and its
+    // kerning, first, as its own layout reads them when the bounds change.
+    void placeKnob (LabelKnob& knob, int x, int y, int w, int h, float fontHeight, float sizeAdjust,
+                    float kerning = QuibbKnob::defaultKerning) const;
 
     ProductProcessor& processor;
     juce::TooltipWindow tooltipWindow;
@@ -111,6 +155,35 @@ protected:
     // Binds (or re-binds) a knob to a parameter with that parameter's MIDI-learn slot.
     void attachKnob (LabelKnob& knob, const juce::String& parameterID);
     void bindMidiLearn (MidiLearnControl& control, const juce::String& parameterID);
+
+    // A table's knobs, in its order.
+    template <typename Editor, size_t numKnobs>
+    void addKnobs (const KnobSetup<Editor> (&setups)[numKnobs])
+    {
+        auto& editor = static_cast<Editor&> (*this);
+        for (const auto& setup : setups)
+            addKnob (editor.*setup.knob, setup.parameterID, setup.tooltip);
+    }
+
+    template <typename Editor, size_t numKnobs>
+    void placeKnobs (const KnobPlace<Editor> (&places)[numKnobs])
+    {
+        auto& editor = static_cast<Editor&> (*this);
+        for (const auto& place : places)
+            placeKnob (editor.*place.knob, place.x, place.y, place.w, place.h, place.fontHeight, place.sizeAdjust,
+                       place.kerning);
+    }
+
+    // A caption of the product's own, centred, in the caption font once placed.
+    void addCaption (juce::Label& caption, const juce::String& text);
+    void placeCaption (juce::Label& caption, int x, int y, int w, int h);
+
+    // Every product's Effect switch: the red toggle of "Bypass", added where the product's
+    // stacking order has it; the layout places it in the bottom right corner.
+    void addBypassToggle();
+
+    // The lamp at a level where 1 is full (Bulb::brightnessForLevel).
+    void showLampLevel (float level);
 
     virtual void layoutProduct() {}
     virtual void productTimerTick() {}
@@ -135,10 +208,6 @@ public:
     std::unique_ptr<PresetManager::ComboBoxAttachment> presetBoxAttachment;
     juce::ImageButton nextButton, previousButton;
     // The 34 x 26 faces of each button, and their copies at the current scale.
-    struct ButtonFaces
-    {
-        juce::Image normal, down, scaledNormal, scaledDown;
-    };
     ButtonFaces nextFaces, previousFaces;
     Bulb lamp;
     VUMeterCircle inputMeterL, inputMeterR, outputMeterL, outputMeterR;
@@ -153,5 +222,10 @@ private:
     juce::Image scaledBackground;
     juce::Colour scaledBackgroundFill;
 
+public:
+    // After the poller: its attachment leaves the poller before the poller goes.
+    QuibbToggle bypassToggle;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductEditor)
 };

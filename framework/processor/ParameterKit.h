@@ -20,9 +20,48 @@ juce::String intValueToText (float value, int maximumLength = 0);
 juce::String onOffText (float value, int maximumLength = 0);
 juce::String decimalsValueToText (float value, int decimals);
 
+// The text of a value with that many decimals, as a parameter's value-to-text function.
+template <int decimals>
+juce::String decimalsText (float value, int) { return decimalsValueToText (value, decimals); }
+
 using ValueToText = std::function<juce::String (float, int)>;
 using TextToValue = std::function<float (const juce::String&)>;
 using ChangeFunction = std::function<void (float)>;
+
+enum class ParameterKind
+{
+    plain,
+    meta // a MetaParameter: the host is told that it changes other parameters
+};
+
+// One row of a product's parameter table. The range is linear with `step` (0: continuous), or,
+// where rootDegree is not 0, rootSkewedRange of that degree (wholeValues rounds it to whole
+// numbers). A null text function leaves the parameter's own conversion. `change` is the change
+// callback: it hands the new plain value to its Target (the engine, its control block or the
+// processor) on whichever thread changed the parameter.
+template <typename Target>
+struct ParameterRow
+{
+    using TextFunction = juce::String (*) (float value, int maximumLength);
+    using ParseFunction = float (*) (const juce::String& text);
+
+    const char* id;
+    const char* name;
+    const char* unitLabel;
+    float start, end, step;
+    float rootDegree;
+    float defaultValue;
+    TextFunction valueToText;
+    ParseFunction textToValue;
+    void (*change) (Target&, float);
+    ParameterKind kind = ParameterKind::plain;
+    bool wholeValues = false;
+
+    juce::NormalisableRange<float> range() const
+    {
+        return rootDegree != 0.0f ? rootSkewedRange (start, end, rootDegree, wholeValues) : linearRange (start, end, step);
+    }
+};
 
 // Forwards a parameter's new plain value to a stored function (the engine setter).
 class ParamChangeCallback : public juce::AudioProcessorValueTreeState::Listener,

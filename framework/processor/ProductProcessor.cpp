@@ -467,6 +467,12 @@ void ProductProcessor::readLegacyHeader (juce::InputStream& input)
     input.readInt();
 }
 
+void ProductProcessor::readLegacyValues (juce::InputStream& input, std::initializer_list<const char*> ids)
+{
+    for (const auto* id : ids)
+        setParameterValueInTree (id, (double) input.readFloat());
+}
+
 // The parameter tree's timer writes into the tree on the plug-in's message thread, which is not the
 // host's thread on every platform: a new tree goes in under the parameter tree's own lock.
 //

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,22 @@ protected:
                            juce::NormalisableRange<float> range, float defaultValue,
                            ValueToText valueToText, TextToValue textToValue, ChangeFunction change);
 
+    // Every row of a parameter table, in table order; each change callback hands its value to target.
+    template <typename Target, size_t numRows>
+    void addParameters (const ParameterRow<Target> (&rows)[numRows], Target& target)
+    {
+        for (const auto& row : rows)
+        {
+            ChangeFunction change = [&target, store = row.change] (float v) { store (target, v); };
+            if (row.kind == ParameterKind::meta)
+                addMetaParameter (row.id, row.name, row.unitLabel, row.range(), row.defaultValue, row.valueToText,
+                                  row.textToValue, std::move (change));
+            else
+                addParameter (row.id, row.name, row.unitLabel, row.range(), row.defaultValue, row.valueToText,
+                              row.textToValue, std::move (change));
+        }
+    }
+
     // The last steps of construction, once the product has described its parameters: the
     // parameter tree is made from them, the MIDI-learn map read, the default preset loaded.
     void completeConstruction();
@@ -166,6 +183,16 @@ protected:
     }
 
     void readLegacyHeader (juce::InputStream& input);
+    // The older stream's plain values, one float each in the order given (a table's order, or the
+    // product's own), each written unconverted into the state tree; a stream that ends early reads
+    // 0 for the rest.
+    void readLegacyValues (juce::InputStream& input, std::initializer_list<const char*> ids);
+    template <typename Target, size_t numRows>
+    void readLegacyValues (juce::InputStream& input, const ParameterRow<Target> (&rows)[numRows])
+    {
+        for (const auto& row : rows)
+            setParameterValueInTree (row.id, (double) input.readFloat());
+    }
     // Writes a plain value into the state tree's PARAM child of that id; a missing child, or a
     // value that is no finite number, drops it.
     void setParameterValueInTree (const juce::String& id, const juce::var& value);

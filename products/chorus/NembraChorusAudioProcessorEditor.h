@@ -11,15 +11,11 @@ public:
     explicit NembraChorusAudioProcessorEditor (NembraChorusAudioProcessor& processorToUse);
     ~NembraChorusAudioProcessorEditor() override;
 
-    // The lamp's grey for the engine's LFO display value (0..1): dark grey at the bottom of the
-    // triangle, white at the top.
-    static juce::uint8 lampBrightness (float lfoDisplay) noexcept;
-
     NembraChorusAudioProcessor& chorusProcessor;
 
     LabelKnob rateKnob, depthKnob, timeKnob, feedbackKnob, mixKnob;
     juce::Label stereoLabel, modeLabel; // the two lines of the Stereo switch's caption
-    QuibbToggle bypassToggle, stereoToggle;
+    QuibbToggle stereoToggle;
 
 private:
     void layoutProduct() override;

@@ -1,23 +1,19 @@
 #pragma once
 
-#include "framework/processor/ProductProcessor.h"
+#include "framework/processor/EngineProcessor.h"
 #include "products/compressor/engine/CompressorEngine.h"
 
-class NembraCompressorAudioProcessor : public ProductProcessor
+// Both paths, on and off, and the host's own bypass come out one millisecond of whole samples
+// late (the look-ahead): the host aligns the track by exactly what the lines delay.
+class NembraCompressorAudioProcessor : public EngineProcessor<nembra::compressor::CompressorEngine>
 {
 public:
     NembraCompressorAudioProcessor();
-    ~NembraCompressorAudioProcessor() override;
 
-    using juce::AudioProcessor::processBlock;
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     juce::AudioProcessorEditor* createEditor() override;
 
     // Attack, Release, Threshold, Ratio, Out, Bypass, Choke, Mix: the table's own order.
     void readLegacyState (juce::InputStream& input) override;
-
-    nembra::compressor::CompressorEngine engine;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraCompressorAudioProcessor)

@@ -13,20 +13,8 @@ const ProductEditor::Identity compressorEditorIdentity {
     false,
 };
 
-ProductEditor::PeakSources peaksOf (nembra::compressor::CompressorEngine& engine)
-{
-    return { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR };
-}
-
-struct KnobSetup
-{
-    LabelKnob Editor::*knob;
-    const char* parameterID;
-    const char* tooltip;
-};
-
 // In the order the controls are added, which is also their stacking order.
-constexpr KnobSetup knobSetups[] = {
+constexpr ProductEditor::KnobSetup<Editor> knobSetups[] = {
     { &Editor::ratioKnob, "Ratio",
       "Sets the compression ratio. Lower values give softer compression. Higher values tend towards limiting" },
     { &Editor::chokeKnob, "Choke", "Sets the choke level" },
@@ -37,15 +25,8 @@ constexpr KnobSetup knobSetups[] = {
     { &Editor::outKnob, "Out", "Sets the global output level" },
 };
 
-struct KnobPlace
-{
-    LabelKnob Editor::*knob;
-    int x, y, w, h;
-    float fontHeight, sizeAdjust;
-};
-
 // In the order the layout applies them.
-constexpr KnobPlace knobPlaces[] = {
+constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
     { &Editor::ratioKnob, 460, 100, 280, 314, 46.0f, -60.0f },
     { &Editor::chokeKnob, 100, 304, 160, 188, 34.0f, 0.0f },
     { &Editor::mixKnob, 940, 304, 160, 188, 34.0f, 0.0f },
@@ -54,23 +35,14 @@ constexpr KnobPlace knobPlaces[] = {
     { &Editor::thresholdKnob, 840, 114, 200, 202, 34.0f, 60.0f },
     { &Editor::outKnob, 1030, 144, 140, 172, 34.0f, 0.0f },
 };
-
-struct Place
-{
-    int x, y, w, h;
-};
-
-constexpr Place bypassTogglePlace { 1156, 520, 18, 18 };
-constexpr Place catEyeSquarePlace { 456, 436, 288, 18 };
 } // namespace
 
 NembraCompressorAudioProcessorEditor::NembraCompressorAudioProcessorEditor (NembraCompressorAudioProcessor& processorToUse)
     : ProductEditor (processorToUse, compressorEditorIdentity, peaksOf (processorToUse.engine)),
       compressorProcessor (processorToUse)
 {
-    for (const auto& setup : knobSetups)
-        addKnob (this->*setup.knob, setup.parameterID, setup.tooltip);
-    addToggle (bypassToggle, "Bypass", "red");
+    addKnobs (knobSetups);
+    addBypassToggle();
 
     completeConstruction();
 
@@ -91,17 +63,6 @@ void NembraCompressorAudioProcessorEditor::productTimerTick()
 void NembraCompressorAudioProcessorEditor::layoutProduct()
 {
     // The display's numbers are truncated, the controls' rounded.
-    const auto s = getScale();
-    catEyeSquare.setBounds ((int) (catEyeSquarePlace.x * s), (int) (catEyeSquarePlace.y * s),
-                            (int) (catEyeSquarePlace.w * s), (int) (catEyeSquarePlace.h * s));
-
-    for (const auto& place : knobPlaces)
-    {
-        auto& knob = this->*place.knob;
-        knob.fontHeight = (float) (place.fontHeight * s);
-        knob.sizeAdjust = (float) (place.sizeAdjust * s);
-        knob.setBounds (scaledBounds (place.x, place.y, place.w, place.h));
-    }
-
-    bypassToggle.setBounds (scaledBounds (bypassTogglePlace.x, bypassTogglePlace.y, bypassTogglePlace.w, bypassTogglePlace.h));
+    catEyeSquare.setBounds (truncatedBounds (456, 436, 288, 18));
+    placeKnobs (knobPlaces);
 }

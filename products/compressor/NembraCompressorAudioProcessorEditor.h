@@ -15,7 +15,6 @@ public:
     NembraCompressorAudioProcessor& compressorProcessor;
 
     LabelKnob attackKnob, releaseKnob, ratioKnob, thresholdKnob, outKnob, chokeKnob, mixKnob;
-    QuibbToggle bypassToggle;
     CatEyeSquare catEyeSquare;
 
 private:

@@ -14,7 +14,6 @@ public:
     ~NembraCrusherAudioProcessorEditor() override;
 
     LabelKnob biasKnob, ditherKnob, rateKnob, inputFilterKnob, outputFilterKnob, bitsKnob, mixKnob;
-    QuibbToggle bypassToggle;
 
 private:
     void layoutProduct() override;

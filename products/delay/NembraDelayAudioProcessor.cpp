@@ -15,48 +15,47 @@ void relaxedStore (std::atomic<Value>& field, Value value)
 {
     field.store (value, std::memory_order_relaxed);
 }
+
+using Processor = NembraDelayAudioProcessor;
+using namespace DelaySync;
+
+// In MIDI-learn slot order.
+// id, name, unit label, start, end, step, root degree, default, value text, text parse, change,
+// kind, whole values
+constexpr ParameterRow<Processor> parameterTable[] = {
+    { "Time", "Time", "ms", 10.0f, 4000.0f, 0.0f, 2.0f, 500.0f, intValueToText, nullptr,
+      [] (Processor& p, float v) { relaxedStore (p.engine.timeMs, v); }, ParameterKind::plain, true },
+    { "SyncTIME", "SyncTime", " ", 0.0f, (float) (divisions.size() - 1), 1.0f, 0.0f, (float) defaultDivision,
+      syncDivisionText, nullptr,
+      [] (Processor& p, float v) { relaxedStore (p.engine.syncTicks, (float) syncDivisionTicks ((int) v)); } },
+    { "Feedback", "Feedback", "%", 0.0f, 127.0f, 1.0f, 0.0f, 56.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { relaxedStore (p.engine.feedback, v * 0.01f); } },
+    { "Tone", "Tone", " ", 0.0f, 127.0f, 1.0f, 0.0f, 64.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { p.engine.setTone (v); } },
+    { "Spin", "Spin", "%", 0.0f, 100.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { p.engine.setSpin (v); } },
+    { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 50.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { relaxedStore (p.engine.mix, v * 0.01f); } },
+    { "Sync", "Sync", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+      [] (Processor& p, float v)
+      {
+          relaxedStore (p.engine.syncOn, v != 0.0f);
+          relaxedStore (p.syncEnabled, v >= 0.5f);
+      },
+      ParameterKind::meta },
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+      [] (Processor& p, float v) { relaxedStore (p.engine.bypassed, v == 0.0f); } },
+    { "TapeMode", "Delay Type", " ", 0.0f, (float) (delayTypes.size() - 1), 1.0f, 0.0f, 0.0f, delayTypeName, nullptr,
+      [] (Processor& p, float v) { p.engine.setType ((unsigned int) (int) (v + 0.5f)); } },
+    { "PingPong", "PingPong", " ", -1.0f, 1.0f, 0.02f, 0.0f, 0.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { p.engine.setPingPong (v); } },
+};
 } // namespace
 
-NembraDelayAudioProcessor::NembraDelayAudioProcessor() : ProductProcessor (delayIdentity)
+NembraDelayAudioProcessor::NembraDelayAudioProcessor() : EngineProcessor (delayIdentity)
 {
-    using namespace DelaySync;
-
-    addParameter ("Time", "Time", "ms", rootSkewedRange (10.0f, 4000.0f, 2.0f, true), 500.0f,
-                  intValueToText, {}, [this] (float v) { relaxedStore (engine.timeMs, v); });
-    addParameter ("SyncTIME", "SyncTime", " ", linearRange (0.0f, (float) (syncDivisionCount() - 1), 1.0f),
-                  (float) defaultDivision, syncDivisionText, {},
-                  [this] (float v) { relaxedStore (engine.syncTicks, (float) syncDivisionTicks ((int) v)); });
-    addParameter ("Feedback", "Feedback", "%", linearRange (0.0f, 127.0f, 1.0f), 56.0f, {}, {},
-                  [this] (float v) { relaxedStore (engine.feedback, v * 0.01f); });
-    addParameter ("Tone", "Tone", " ", linearRange (0.0f, 127.0f, 1.0f), 64.0f, {}, {},
-                  [this] (float v) { engine.setTone (v); });
-    addParameter ("Spin", "Spin", "%", linearRange (0.0f, 100.0f, 1.0f), 0.0f, {}, {},
-                  [this] (float v) { engine.setSpin (v); });
-    addParameter ("Mix", "Mix", "%", linearRange (0.0f, 100.0f, 1.0f), 50.0f, {}, {},
-                  [this] (float v) { relaxedStore (engine.mix, v * 0.01f); });
-    addMetaParameter ("Sync", "Sync", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
-                      [this] (float v)
-                      {
-                          relaxedStore (engine.syncOn, v != 0.0f);
-                          relaxedStore (syncEnabled, v >= 0.5f);
-                      });
-    addParameter ("Bypass", "Effect", " ", linearRange (0.0f, 1.0f, 1.0f), 1.0f, onOffText, {},
-                  [this] (float v) { relaxedStore (engine.bypassed, v == 0.0f); });
-    addParameter ("TapeMode", "Delay Type", " ", linearRange (0.0f, (float) (delayTypes.size() - 1), 1.0f), 0.0f,
-                  delayTypeName, {}, [this] (float v) { engine.setType ((unsigned int) (int) (v + 0.5f)); });
-    addParameter ("PingPong", "PingPong", " ", linearRange (-1.0f, 1.0f, 0.02f), 0.0f, {}, {},
-                  [this] (float v) { engine.setPingPong (v); });
-
+    addParameters (parameterTable, *this);
     completeConstruction();
-}
-
-NembraDelayAudioProcessor::~NembraDelayAudioProcessor() = default;
-
-void NembraDelayAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    engine.numInputChannels = getTotalNumInputChannels();
-    engine.prepare (sampleRate);
-    refreshAllParameters();
 }
 
 void NembraDelayAudioProcessor::takeTempoFromHost()
@@ -111,6 +110,5 @@ void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)
     setParameterValueInTree ("SyncTIME", fitsAnInt ? DelaySync::findSyncDivision ((int) time)
                                                    : DelaySync::fallbackDivision);
 
-    for (const auto* id : { "Feedback", "Tone", "Spin", "Mix", "Sync", "Bypass", "TapeMode", "PingPong" })
-        setParameterValueInTree (id, (double) input.readFloat());
+    readLegacyValues (input, { "Feedback", "Tone", "Spin", "Mix", "Sync", "Bypass", "TapeMode", "PingPong" });
 }

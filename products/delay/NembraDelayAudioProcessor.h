@@ -1,17 +1,16 @@
 #pragma once
 
-#include "framework/processor/ProductProcessor.h"
+#include "framework/processor/EngineProcessor.h"
 #include "products/delay/DelaySync.h"
 #include "products/delay/engine/DelayEngine.h"
 
-class NembraDelayAudioProcessor : public ProductProcessor
+class NembraDelayAudioProcessor : public EngineProcessor<DelayEngine>
 {
 public:
     NembraDelayAudioProcessor();
-    ~NembraDelayAudioProcessor() override;
 
     using juce::AudioProcessor::processBlock;
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    // The engine's block, after the host's tempo.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -26,7 +25,6 @@ public:
 
     std::atomic<bool> syncEnabled { false };
     std::atomic<float> hostBpm { 120.0f };
-    DelayEngine engine;
 
 private:
     void takeTempoFromHost();

@@ -11,26 +11,26 @@ const ProductEditor::Identity delayEditorIdentity {
     true,
 };
 
-ProductEditor::PeakSources peaksOf (DelayEngine& engine)
-{
-    return { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR };
-}
+using Editor = NembraDelayAudioProcessorEditor;
 
-struct KnobPlace
-{
-    LabelKnob NembraDelayAudioProcessorEditor::*knob;
-    int x, y, w, h;
-    float fontHeight, sizeAdjust;
+// In the order the knobs are added, which is also their stacking order.
+constexpr ProductEditor::KnobSetup<Editor> knobSetups[] = {
+    { &Editor::toneKnob, "Tone", "Determines whether the focus of the feedback will lie more in the high or in the low" },
+    { &Editor::feedbackKnob, "Feedback", "Controls the amount of repetitions" },
+    { &Editor::timeKnob, "Time", "Sets the delay time" },
+    { &Editor::spinKnob, "Spin", "Adds movement to the delay." },
+    { &Editor::mixKnob, "Mix", "Allows you to mix between a dry and a wet signal" },
+    { &Editor::pingPongKnob, "PingPong", "Allows you to fade between 'ping pong' and 'pong ping'" },
 };
 
 // In the order the layout applies them.
-constexpr KnobPlace knobPlaces[] = {
-    { &NembraDelayAudioProcessorEditor::timeKnob, 460, 100, 280, 314, 46.0f, 0.0f },
-    { &NembraDelayAudioProcessorEditor::toneKnob, 30, 144, 140, 172, 34.0f, 0.0f },
-    { &NembraDelayAudioProcessorEditor::feedbackKnob, 170, 124, 180, 192, 34.0f, 40.0f },
-    { &NembraDelayAudioProcessorEditor::spinKnob, 870, 144, 140, 172, 34.0f, 0.0f },
-    { &NembraDelayAudioProcessorEditor::mixKnob, 1030, 144, 140, 172, 34.0f, 0.0f },
-    { &NembraDelayAudioProcessorEditor::pingPongKnob, 920, 284, 200, 208, 34.0f, 40.0f },
+constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
+    { &Editor::timeKnob, 460, 100, 280, 314, 46.0f, 0.0f },
+    { &Editor::toneKnob, 30, 144, 140, 172, 34.0f, 0.0f },
+    { &Editor::feedbackKnob, 170, 124, 180, 192, 34.0f, 40.0f },
+    { &Editor::spinKnob, 870, 144, 140, 172, 34.0f, 0.0f },
+    { &Editor::mixKnob, 1030, 144, 140, 172, 34.0f, 0.0f },
+    { &Editor::pingPongKnob, 920, 284, 200, 208, 34.0f, 40.0f },
 };
 } // namespace
 
@@ -38,17 +38,7 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
     : ProductEditor (processorToUse, delayEditorIdentity, peaksOf (processorToUse.engine)),
       delayProcessor (processorToUse)
 {
-    struct KnobSetup { LabelKnob& knob; const char* id; const char* tooltip; };
-    const KnobSetup knobs[] = {
-        { toneKnob, "Tone", "Determines whether the focus of the feedback will lie more in the high or in the low" },
-        { feedbackKnob, "Feedback", "Controls the amount of repetitions" },
-        { timeKnob, "Time", "Sets the delay time" },
-        { spinKnob, "Spin", "Adds movement to the delay." },
-        { mixKnob, "Mix", "Allows you to mix between a dry and a wet signal" },
-        { pingPongKnob, "PingPong", "Allows you to fade between 'ping pong' and 'pong ping'" },
-    };
-    for (const auto& setup : knobs)
-        addKnob (setup.knob, setup.id, setup.tooltip);
+    addKnobs (knobSetups);
 
     addAndMakeVisible (delayTypeBox);
     for (size_t i = 0; i < delayTypes.size(); ++i)
@@ -59,14 +49,10 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
     addToggle (syncToggle, "Sync", "white", "When sync is on Time will get BPM synced (SyncTime)");
     syncToggle.button.onClick = [this] { resyncTime(); };
 
-    delayTypeCaption.setText ("DELAY TYPE", juce::dontSendNotification);
-    delayTypeCaption.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (delayTypeCaption);
-    syncCaption.setText ("SYNC", juce::dontSendNotification);
-    syncCaption.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (syncCaption);
+    addCaption (delayTypeCaption, "DELAY TYPE");
+    addCaption (syncCaption, "SYNC");
 
-    addToggle (bypassToggle, "Bypass", "red");
+    addBypassToggle();
 
     completeConstruction();
 }
@@ -84,8 +70,7 @@ void NembraDelayAudioProcessorEditor::resyncTime()
 void NembraDelayAudioProcessorEditor::productTimerTick()
 {
     const float lfo = delayProcessor.engine.lfoValue.load (std::memory_order_relaxed);
-    lamp.brightness = (uint8_t) (int) juce::jlimit (23.0f, 255.0f, (lfo + 0.5f) * 0.5f * 255.0f);
-    lamp.repaint();
+    showLampLevel ((lfo + 0.5f) * 0.5f);
 
     const bool syncOn = delayProcessor.syncEnabled.load (std::memory_order_relaxed);
     if (syncOn != lastSyncShown)
@@ -97,16 +82,11 @@ void NembraDelayAudioProcessorEditor::productTimerTick()
 
 void NembraDelayAudioProcessorEditor::layoutProduct()
 {
-    const auto s = getScale();
-    for (const auto& place : knobPlaces)
-        placeKnob (this->*place.knob, place.x, place.y, place.w, place.h, place.fontHeight, place.sizeAdjust);
+    placeKnobs (knobPlaces);
 
-    bypassToggle.setBounds (scaledBounds (1156, 520, 18, 18));
     syncToggle.setBounds (scaledBounds (591, 431, 18, 18));
-    syncCaption.setFont (captionFont());
-    syncCaption.setBounds (scaledBounds (620, 425, 100, 30));
-    delayTypeBox.setBounds ((int) (80 * s), (int) (346 * s), (int) (200 * s), (int) (40 * s));
-    delayTypeCaption.setFont (captionFont());
-    delayTypeCaption.setBounds (scaledBounds (60, 390, 240, 30));
+    placeCaption (syncCaption, 620, 425, 100, 30);
+    delayTypeBox.setBounds (truncatedBounds (80, 346, 200, 40));
+    placeCaption (delayTypeCaption, 60, 390, 240, 30);
     lamp.setBounds (scaledBounds (931, 322, 18, 18));
 }

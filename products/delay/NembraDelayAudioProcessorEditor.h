@@ -21,7 +21,7 @@ public:
     ComboBoxImproved delayTypeBox;
     std::unique_ptr<AudioSafeComboBoxAttachment> delayTypeAttachment;
     juce::Label delayTypeCaption, syncCaption;
-    QuibbToggle bypassToggle, syncToggle;
+    QuibbToggle syncToggle;
     bool lastSyncShown = false;
 
 private:

@@ -18,83 +18,34 @@ constexpr float modeStep = 0.333f;
 
 void exchange (std::atomic<float>& field, float value) { field.exchange (value); }
 
-enum class Texts { juceDefault, mode, onOff };
-enum class Kind { plain, meta };
-
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    const char* unitLabel;
-    float start, end, step, defaultValue;
-    Texts texts;
-    Kind kind;
-    void (*change) (Processor&, float);
-};
-
 // In MIDI-learn slot order (every parameter is learnable); the legacy stream stores them in it too.
-constexpr ParameterRow parameterTable[] = {
-    { "Depth", "Depth", "%", 0.0f, 200.0f, 2.0f, 100.0f, Texts::juceDefault, Kind::plain,
+// id, name, unit label, start, end, step, root degree, default, value text, text parse, change, kind
+constexpr ParameterRow<Processor> parameterTable[] = {
+    { "Depth", "Depth", "%", 0.0f, 200.0f, 2.0f, 0.0f, 100.0f, nullptr, nullptr,
       [] (Processor& p, float v) { exchange (p.engine.params.depth, v * 0.01f); } },
-    { "Rate", "Rate", "%", 0.0f, 200.0f, 2.0f, 100.0f, Texts::juceDefault, Kind::plain,
+    { "Rate", "Rate", "%", 0.0f, 200.0f, 2.0f, 0.0f, 100.0f, nullptr, nullptr,
       [] (Processor& p, float v) { exchange (p.engine.params.rate, v * 0.01f); } },
-    { "Mode", "Mode", " ", 0.0f, 3.0f, 1.0f, 2.0f, Texts::mode, Kind::plain,
+    { "Mode", "Mode", " ", 0.0f, 3.0f, 1.0f, 0.0f, 2.0f, Processor::modeName, Processor::modeFromText,
       [] (Processor& p, float v) { exchange (p.engine.params.mode, v); } },
-    { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 100.0f, Texts::juceDefault, Kind::plain,
+    { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 100.0f, nullptr, nullptr,
       [] (Processor& p, float v) { exchange (p.engine.params.mix, v * 0.01f); } },
-    { "Stereo", "Stereo", "%", 0.0f, 100.0f, 1.0f, 77.0f, Texts::juceDefault, Kind::plain,
+    { "Stereo", "Stereo", "%", 0.0f, 100.0f, 1.0f, 0.0f, 77.0f, nullptr, nullptr,
       [] (Processor& p, float v) { exchange (p.engine.params.stereo, v * 0.01f); } },
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 1.0f, Texts::onOff, Kind::plain,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
       [] (Processor& p, float v) { p.engine.params.bypassed.exchange (v == 0.0f); } },
-    { "ModeUp", "ModeUp", " ", 0.0f, 1.0f, 1.0f, 0.0f, Texts::juceDefault, Kind::meta,
-      [] (Processor& p, float v) { p.modeUpMoved (v); } },
-    { "ModeDown", "ModeDown", " ", 0.0f, 1.0f, 1.0f, 0.0f, Texts::juceDefault, Kind::meta,
-      [] (Processor& p, float v) { p.modeDownMoved (v); } },
+    { "ModeUp", "ModeUp", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { p.modeUpMoved (v); }, ParameterKind::meta },
+    { "ModeDown", "ModeDown", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
+      [] (Processor& p, float v) { p.modeDownMoved (v); }, ParameterKind::meta },
 };
 
 constexpr const char* modeNames[] = { "OFF", "CHORUS", "ENSEMBLE", "TREMOLO" };
 } // namespace
 
-NembraSpindraAudioProcessor::NembraSpindraAudioProcessor() : ProductProcessor (spindraIdentity)
+NembraSpindraAudioProcessor::NembraSpindraAudioProcessor() : EngineProcessor (spindraIdentity)
 {
-    for (const auto& row : parameterTable)
-    {
-        ValueToText toText;
-        TextToValue fromText;
-        if (row.texts == Texts::mode)
-        {
-            toText = modeName;
-            fromText = modeFromText;
-        }
-        else if (row.texts == Texts::onOff)
-        {
-            toText = onOffText;
-        }
-
-        const auto change = row.change;
-        ChangeFunction callback = [this, change] (float v) { change (*this, v); };
-        const auto range = linearRange (row.start, row.end, row.step);
-        if (row.kind == Kind::meta)
-            addMetaParameter (row.id, row.name, row.unitLabel, range, row.defaultValue, toText, fromText, callback);
-        else
-            addParameter (row.id, row.name, row.unitLabel, range, row.defaultValue, toText, fromText, callback);
-    }
-
+    addParameters (parameterTable, *this);
     completeConstruction();
-}
-
-NembraSpindraAudioProcessor::~NembraSpindraAudioProcessor() = default;
-
-void NembraSpindraAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    engine.numInputChannels = getTotalNumInputChannels();
-    engine.prepare (sampleRate);
-    refreshAllParameters();
-}
-
-void NembraSpindraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
-{
-    processWithEngine (engine, buffer, midiMessages);
 }
 
 juce::AudioProcessorEditor* NembraSpindraAudioProcessor::createEditor()
@@ -160,7 +111,5 @@ void NembraSpindraAudioProcessor::modeDownMoved (float value)
 void NembraSpindraAudioProcessor::readLegacyState (juce::InputStream& input)
 {
     readLegacyHeader (input);
-
-    for (const auto& row : parameterTable)
-        setParameterValueInTree (row.id, (double) input.readFloat());
+    readLegacyValues (input, parameterTable);
 }

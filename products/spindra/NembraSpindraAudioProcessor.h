@@ -1,19 +1,15 @@
 #pragma once
 
-#include "framework/processor/ProductProcessor.h"
+#include "framework/processor/EngineProcessor.h"
 #include "products/spindra/engine/SpindraEngine.h"
 
 #include <atomic>
 
-class NembraSpindraAudioProcessor : public ProductProcessor
+class NembraSpindraAudioProcessor : public EngineProcessor<SpindraEngine>
 {
 public:
     NembraSpindraAudioProcessor();
-    ~NembraSpindraAudioProcessor() override;
 
-    using juce::AudioProcessor::processBlock;
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     juce::AudioProcessorEditor* createEditor() override;
 
     void readLegacyState (juce::InputStream& input) override;
@@ -32,8 +28,6 @@ public:
     // and the state it came with already holds the Mode it should play.
     void modeUpMoved (float value);
     void modeDownMoved (float value);
-
-    SpindraEngine engine;
 
 private:
     bool isPress (std::atomic<float>& lastSeen, float value);

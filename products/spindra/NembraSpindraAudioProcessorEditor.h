@@ -19,18 +19,13 @@ public:
     NembraSpindraAudioProcessor& spindraProcessor;
 
     LabelKnob rateKnob, depthKnob, modeKnob, stereoKnob, mixKnob;
-    QuibbToggle bypassToggle;
     QuibbButtonGate modeUpButton, modeDownButton;
 
     // Each mode-button picture as embedded (160 x 160) and as shown at the current size.
-    struct ButtonPictures
-    {
-        juce::Image normal, pressed, scaledNormal, scaledPressed;
-    };
-    ButtonPictures modeDownPictures, modeUpPictures;
+    ButtonFaces modeDownPictures, modeUpPictures;
 
 private:
-    void addModeButton (QuibbButtonGate& button, const juce::String& parameterID, ButtonPictures& pictures);
+    void addModeButton (QuibbButtonGate& button, const juce::String& parameterID, ButtonFaces& pictures);
     void rescaleModeButtonPictures();
     void layoutProduct() override;
     void productTimerTick() override;

@@ -15,15 +15,6 @@ using namespace controls_test;
 
 namespace
 {
-class SheetKnob : public LabelKnob
-{
-public:
-    bool hovered = false;
-
-protected:
-    bool isPointerOver() const override { return hovered; }
-};
-
 // Every control in its states, laid out on one canvas for a person to look at.
 class Sheet : public juce::Component
 {
@@ -37,7 +28,7 @@ public:
         for (int i = 0; i < 8; ++i)
         {
             auto& host = *hosts.add (new ParameterHost());
-            auto& knob = *knobs.add (new SheetKnob());
+            auto& knob = *knobs.add (new HoverKnob());
             knob.attachToParameter (host.state, knobParams[i % 4]);
             knob.fontHeight = 22.0f;
             knob.sizeAdjust = i == 7 ? 24.0f : 0.0f;
@@ -156,7 +147,7 @@ public:
     }
 
     juce::OwnedArray<ParameterHost> hosts;
-    juce::OwnedArray<SheetKnob> knobs;
+    juce::OwnedArray<HoverKnob> knobs;
     juce::OwnedArray<QuibbToggle> toggles;
     PresetBrowser browser;
     ComboBoxImproved presetBox, emptyBox;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/controls/QuibbKnob.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -76,6 +78,16 @@ private:
         layout.add (makeFloat ("sync", "Sync", "", { 0.0f, 1.0f, 1.0f }, 1.0f, onOff));
         return layout;
     }
+};
+
+// The hover state comes from the desktop's mouse sources, which need a display; the tests set it.
+class HoverKnob : public LabelKnob
+{
+public:
+    bool hovered = false;
+
+protected:
+    bool isPointerOver() const override { return hovered; }
 };
 
 inline juce::Image renderComponent (juce::Component& component)

@@ -1,18 +1,8 @@
-#include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+// JUCE's GUI classes (fonts, images, the message manager) for the whole run, in a private home.
+#include "framework/processor/tests/PrivateHome.h"
 
 namespace
 {
-// JUCE's GUI classes (fonts, images, the message manager) need this for the whole run.
-class JuceGuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceGuiEnvironment);
-} // namespace
+const auto* const environment = ::testing::AddGlobalTestEnvironment (
+    new PrivateHomeEnvironment ("nembra-controls-tests", PrivateHomeEnvironment::Juce::forTheRun));
+}

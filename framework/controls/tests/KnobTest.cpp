@@ -9,16 +9,6 @@ using namespace controls_test;
 
 namespace
 {
-// The hover state comes from the desktop's mouse sources, which need a display; the tests set it.
-class HoverKnob : public LabelKnob
-{
-public:
-    bool hovered = false;
-
-protected:
-    bool isPointerOver() const override { return hovered; }
-};
-
 class KnobTest : public ::testing::Test
 {
 protected:

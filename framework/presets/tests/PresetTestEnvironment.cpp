@@ -2,5 +2,6 @@
 
 namespace
 {
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new preset_tests::JuceEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment (
+    new PrivateHomeEnvironment ("nembra-preset-tests", PrivateHomeEnvironment::Juce::forTheRun));
 }

@@ -1,42 +1,16 @@
 #pragma once
 
 #include "framework/presets/PresetManager.h"
+#include "framework/processor/tests/PrivateHome.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-// What the folder, manager and menu tests share: JUCE's message machinery, a private home folder
-// (also when the executable runs outside CTest), a stand-in for the shared data folder, which a
-// user cannot write, and the real delay processor as the product.
+// What the folder, manager and menu tests share: the run's private home, a stand-in for the shared
+// data folder, which a user cannot write, and the real delay processor as the product.
 namespace preset_tests
 {
 inline const juce::String productName = "Nembra Delay";
-
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        scratch = juce::File::createTempFile ("nembra-preset-tests");
-        scratch.getChildFile ("home").createDirectory();
-        setenv ("HOME", scratch.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        juceInitialiser.reset();
-        scratch.deleteRecursively();
-    }
-
-    static juce::File scratchFolder() { return scratch; }
-
-private:
-    inline static juce::File scratch;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
-};
 
 // The manager with its two hand-overs to the desktop recorded instead of carried out.
 class RecordingPresetManager : public PresetManager
@@ -80,7 +54,7 @@ protected:
         home.getChildFile ("Documents").deleteRecursively();
         home.getChildFile ("Documents").createDirectory();
 
-        scratch = JuceEnvironment::scratchFolder().getChildFile ("test");
+        scratch = PrivateHomeEnvironment::scratchFolder().getChildFile ("test");
         scratch.deleteRecursively();
         scratch.createDirectory();
         commonData = scratch.getChildFile ("common");

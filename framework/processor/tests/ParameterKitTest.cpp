@@ -397,3 +397,127 @@ TEST (ParameterKitTree, KeepsEveryValueWhenMessagesRanBeforeTheConstructionCompl
         EXPECT_FLOAT_EQ ((float) child.getProperty ("value"), ranged->convertFrom0to1 (ranged->getValue()));
     }
 }
+
+//==============================================================================
+// A product's parameters from a table of rows, and its older stream read in the table's order or
+// its own: what each row's range, texts, kind and change callback make of the parameter.
+namespace
+{
+struct TableTarget
+{
+    float gain = 0.0f, time = 0.0f, mode = 0.0f;
+};
+
+juce::String percentText (float value, int) { return juce::String (juce::roundToInt (value)) + " per cent"; }
+float halfOfTyped (const juce::String& text) { return text.getFloatValue() * 0.5f; }
+
+constexpr ParameterRow<TableTarget> tableRows[] = {
+    { "Gain", "Gain", "dB", -12.0f, 12.0f, 0.5f, 0.0f, 3.0f, nullptr, nullptr,
+      [] (TableTarget& t, float v) { t.gain = v; } },
+    { "Time", "Time", "ms", 10.0f, 4000.0f, 0.0f, 2.0f, 500.0f, intValueToText, nullptr,
+      [] (TableTarget& t, float v) { t.time = v; }, ParameterKind::plain, true },
+    { "Mode", "Mode", "%", 0.0f, 100.0f, 0.0f, 3.0f, 20.0f, percentText, halfOfTyped,
+      [] (TableTarget& t, float v) { t.mode = v; }, ParameterKind::meta },
+};
+
+class TableProcessor final : public ProductProcessor
+{
+public:
+    static constexpr Identity tableIdentity { "Nembra Table Test", "TableParams", 0.0 };
+
+    TableProcessor() : ProductProcessor (tableIdentity)
+    {
+        addParameters (tableRows, target);
+        completeConstruction();
+    }
+
+    using juce::AudioProcessor::processBlock;
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    void readLegacyState (juce::InputStream& input) override
+    {
+        if (inOwnOrder)
+            readLegacyValues (input, { "Mode", "Gain" });
+        else
+            readLegacyValues (input, tableRows);
+    }
+
+    TableTarget target;
+    bool inOwnOrder = false;
+};
+} // namespace
+
+TEST (ParameterTable, EachRowMakesItsParameter)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TableProcessor processor;
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float plain;      // at that position
+        const char* text; // of that position
+        bool meta;
+        const char* typed;
+        float typedPlain;
+    };
+    const Case cases[] = {
+        // Linear in steps of 0.5, JUCE's own texts (one decimal for the step) and parse.
+        { "Gain", 0.5f, 0.0f, "0.0", false, "-3.7", -3.5f },
+        // Square-root travel, whole milliseconds: (sqrt 10 + sqrt 4000)^2 / 4 = 1102.5, rounded.
+        { "Time", 0.5f, 1103.0f, "1103", false, "250", 250.0f },
+        // Cube-root travel, the row's own text and parse, a meta-parameter: 100 * 0.75^3.
+        { "Mode", 0.75f, 42.1875f, "42 per cent", true, "50", 25.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = processor.parameters.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->convertFrom0to1 (c.normalised), c.plain, 1.0e-3f);
+        EXPECT_EQ (parameter->getText (c.normalised, 0), c.text);
+        EXPECT_EQ (parameter->isMetaParameter(), c.meta);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.typed)), c.typedPlain, 1.0e-3f);
+    }
+
+    // Each change callback hands its row's plain value to the target.
+    for (const auto& [id, plain] : { std::pair ("Gain", -6.0f), std::pair ("Time", 40.0f), std::pair ("Mode", 90.0f) })
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+    EXPECT_FLOAT_EQ (processor.target.gain, -6.0f);
+    EXPECT_FLOAT_EQ (processor.target.time, 40.0f);
+    EXPECT_FLOAT_EQ (processor.target.mode, 90.0f);
+}
+
+TEST (ParameterTable, TheOlderStreamIsReadInTheTablesOrderOrTheProductsOwn)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct Case
+    {
+        bool inOwnOrder;
+        std::vector<float> stored;
+        float gain, time, mode;
+    };
+    const Case cases[] = {
+        { false, { 6.0f, 900.0f, 30.0f }, 6.0f, 900.0f, 30.0f },
+        { false, { -2.0f }, -2.0f, 10.0f, 0.0f }, // ended early: 0 for the rest, clamped to the range
+        { true, { 30.0f, 6.0f }, 6.0f, 500.0f, 30.0f }, // Mode then Gain; Time keeps its value
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.inOwnOrder ? "own order, " : "table order, ") + juce::String ((int) c.stored.size()));
+        TableProcessor processor;
+        processor.inOwnOrder = c.inOwnOrder;
+        juce::MemoryOutputStream stream;
+        for (const float value : c.stored)
+            stream.writeFloat (value);
+        juce::MemoryInputStream input (stream.getData(), stream.getDataSize(), false);
+        processor.readLegacyState (input);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("Gain")->load(), c.gain);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("Time")->load(), c.time);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("Mode")->load(), c.mode);
+    }
+}

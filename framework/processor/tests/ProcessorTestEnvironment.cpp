@@ -2,5 +2,6 @@
 
 namespace
 {
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new processor_tests::JuceEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment (
+    new PrivateHomeEnvironment ("nembra-processor-tests", PrivateHomeEnvironment::Juce::forTheRun));
 }

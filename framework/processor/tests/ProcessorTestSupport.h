@@ -1,43 +1,16 @@
 #pragma once
 
 #include "framework/processor/ProductProcessor.h"
+#include "framework/processor/tests/PrivateHome.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-// What the state, settings and MIDI-learn tests share: JUCE's message machinery, a private home
-// folder (also when the executable runs outside CTest), and a stand-in for the shared data folder,
-// which a user cannot write.
+// What the state, settings and MIDI-learn tests share: the run's private home, the settings file,
+// and a stand-in for the shared data folder, which a user cannot write.
 namespace processor_tests
 {
 inline const juce::String productName = "Nembra Delay";
-
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        scratch = juce::File::createTempFile ("nembra-processor-tests");
-        scratch.createDirectory();
-        scratch.getChildFile ("home").createDirectory();
-        setenv ("HOME", scratch.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        juceInitialiser.reset();
-        scratch.deleteRecursively();
-    }
-
-    static juce::File scratchFolder() { return scratch; }
-
-private:
-    inline static juce::File scratch;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
-};
 
 inline juce::File settingsFile()
 {
@@ -73,7 +46,7 @@ protected:
     void SetUp() override
     {
         ProductProcessor::getSettingsFolder (productName).deleteRecursively();
-        commonData = JuceEnvironment::scratchFolder().getChildFile ("common");
+        commonData = PrivateHomeEnvironment::scratchFolder().getChildFile ("common");
         commonData.deleteRecursively();
         commonData.createDirectory();
         ProductProcessor::setCommonDataFolderForTests (commonData);

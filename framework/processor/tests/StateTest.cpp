@@ -455,7 +455,7 @@ TEST_F (StateTest, ChunkTextThatIsNoWellFormedUtf8ChangesNothing)
 //==============================================================================
 TEST_F (StateTest, OlderPresetFileTakesThePathTheCallerSetAsItsName)
 {
-    const auto folder = JuceEnvironment::scratchFolder().getChildFile ("legacy");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getChildFile ("legacy");
     folder.createDirectory();
     const auto withoutMagic = folder.getChildFile ("Old.kbz");
     withoutMagic.replaceWithData (LegacyStream { false, 0, "Factory", "Inside Name", fullDelayStream }.build().getData(),
@@ -476,7 +476,7 @@ TEST_F (StateTest, OlderPresetFileTakesThePathTheCallerSetAsItsName)
 
 TEST_F (StateTest, OlderPresetFileThatCannotBeReadChangesNothing)
 {
-    const auto folder = JuceEnvironment::scratchFolder().getChildFile ("unreadable");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getChildFile ("unreadable");
     folder.getChildFile ("A Folder.kbz").createDirectory();
 
     for (const auto& file : { folder.getChildFile ("Missing.kbz"), folder.getChildFile ("A Folder.kbz") })
@@ -492,7 +492,7 @@ TEST_F (StateTest, OlderPresetFileThatCannotBeReadChangesNothing)
 
 TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
 {
-    const auto folder = JuceEnvironment::scratchFolder().getChildFile ("trees");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getChildFile ("trees");
     folder.createDirectory();
     struct Case
     {
@@ -550,7 +550,7 @@ TEST_F (StateTest, GetStateIsTheLiveTreeAndSetStateRefreshesTheEngineWithoutNami
 //==============================================================================
 TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
 {
-    const auto presets = JuceEnvironment::scratchFolder().getChildFile ("defaults");
+    const auto presets = PrivateHomeEnvironment::scratchFolder().getChildFile ("defaults");
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto write = [] (const juce::File& file, const juce::String& text)
     {
@@ -619,7 +619,7 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
 
 TEST_F (StateTest, StateTakenFromAForeignRootIsStillRestorableByTheHost)
 {
-    const auto preset = JuceEnvironment::scratchFolder().getChildFile ("foreign/Other.xml");
+    const auto preset = PrivateHomeEnvironment::scratchFolder().getChildFile ("foreign/Other.xml");
     preset.getParentDirectory().createDirectory();
     preset.replaceWithText (R"(<CrusherParams presetName="/o.xml"><PARAM id="Mix" value="44"/></CrusherParams>)");
     writeSettings ({ { "defaultPreset", preset.getFullPathName() } });

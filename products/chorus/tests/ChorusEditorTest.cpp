@@ -5,8 +5,7 @@
 #include "products/chorus/NembraChorusAudioProcessorEditor.h"
 
 #include "framework/controls/ControlAssets.h"
-
-#include <gtest/gtest.h>
+#include "framework/editor/tests/ProductTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -15,33 +14,9 @@ namespace
 {
 using Editor = NembraChorusAudioProcessorEditor;
 
-struct ChorusEditorTest : ::testing::Test
+struct ChorusEditorTest : product_tests::EditorFixture<NembraChorusAudioProcessor, Editor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraChorusAudioProcessor> processor = std::make_unique<NembraChorusAudioProcessor>();
-    std::unique_ptr<Editor> editor;
-
-    void SetUp() override
-    {
-        // Each test starts as a first open, also when the executable runs them all in one HOME.
-        processor->appProperties.getUserSettings()->setValue ("Scale", 0.0);
-        processor->prepareToPlay (44100.0, blockSize);
-        open();
-    }
-
-    void open()
-    {
-        editor.reset();
-        editor.reset (dynamic_cast<Editor*> (processor->createEditor()));
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void SetUp() override { openOnANewProcessor (blockSize); }
 
     // Blocks of a loud sine through the processor, as the host's audio thread runs them.
     juce::AudioBuffer<float> run (int samples)
@@ -300,7 +275,7 @@ TEST_F (ChorusEditorTest, LampFollowsTheLfoAboveAFloorOf23)
 
     // A new editor starts black again, whatever the LFO shows, until its first tick.
     processor->engine.params.lfoDisplay.store (1.0f);
-    open();
+    reopen();
     EXPECT_EQ ((int) editor->lamp.brightness, 0);
 }
 

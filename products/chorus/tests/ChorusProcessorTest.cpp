@@ -1,24 +1,18 @@
 // The chorus processor in process: what each parameter writes into the engine, what a prepare
 // hands over, the blocks reaching the engine, and an older preset file read from disk.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/chorus/NembraChorusAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <vector>
 
 namespace
 {
-class ChorusProcessorTest : public ::testing::Test
+class ChorusProcessorTest : public product_tests::ProcessorFixture<NembraChorusAudioProcessor>
 {
 protected:
-    void SetUp() override
-    {
-        processor = std::make_unique<NembraChorusAudioProcessor>();
-        processor->prepareToPlay (44100.0, blockSize);
-    }
+    void SetUp() override { prepareANewProcessor (blockSize); }
 
     juce::RangedAudioParameter& parameter (const char* id)
     {
@@ -27,23 +21,13 @@ protected:
         return p != nullptr ? *p : *processor->parameters.getParameter ("Time");
     }
 
-    void setPlain (const char* id, float value)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
-
     void setTyped (const char* id, const char* text)
     {
         auto& p = parameter (id);
         p.setValueNotifyingHost (p.getValueForText (text));
     }
 
-    float plain (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
-
     static constexpr int blockSize = 256;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraChorusAudioProcessor> processor;
 };
 
 TEST_F (ChorusProcessorTest, EachParameterStoresItsEngineField)
@@ -136,15 +120,7 @@ TEST_F (ChorusProcessorTest, EveryBlockReachesTheEngineAndTheMidiIsLeftAsItCame)
     EXPECT_NEAR (processor->engine.inputPeakL.load(), 0.5f, 1.0e-3f);
     EXPECT_NEAR (processor->engine.inputPeakR.load(), 0.25f, 1.0e-3f);
     EXPECT_GT (processor->engine.outputPeakL.load(), 0.0f);
-    ASSERT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
-    auto it = midiBefore.begin();
-    for (const auto event : midi)
-    {
-        const auto expected = *it++;
-        EXPECT_EQ (event.samplePosition, expected.samplePosition);
-        EXPECT_EQ (event.getMessage().getRawDataSize(), expected.getMessage().getRawDataSize());
-        EXPECT_EQ (std::memcmp (event.data, expected.data, (size_t) event.numBytes), 0);
-    }
+    product_tests::expectSameMidi (midi, midiBefore);
 }
 
 TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
@@ -182,20 +158,9 @@ TEST_F (ChorusProcessorTest, OlderPresetFilesSetTheirValuesInTheirOwnOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = folder.getNonexistentChildFile ("Preset", ".kbz");
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.withMagic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (2);
-            }
-            out.write ("Factory\0Inside Name\0", 20);
-            out.writeInt (0);
-            for (const float value : c.stored)
-                out.writeFloat (value);
-        }
+        const auto file = product_tests::writeOlderPreset (folder.getNonexistentChildFile ("Preset", ".kbz"),
+                                                          c.withMagic ? std::optional<int> (2) : std::nullopt,
+                                                          "Inside Name", c.stored);
 
         processor->currentPresetPath = file;
         processor->loadFromFile (file);

@@ -1,36 +1,18 @@
 // The compressor editor in process: its layout against the base table at several scales, the
 // controls' parameters, tooltips and MIDI-learn slots, the timer's gain-reduction display and
 // meters, and the display's own painting.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/compressor/NembraCompressorAudioProcessor.h"
 #include "products/compressor/NembraCompressorAudioProcessorEditor.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-struct CompressorEditorTest : ::testing::Test
+struct CompressorEditorTest
+    : product_tests::EditorFixture<NembraCompressorAudioProcessor, NembraCompressorAudioProcessorEditor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraCompressorAudioProcessor> processor = std::make_unique<NembraCompressorAudioProcessor>();
-    std::unique_ptr<NembraCompressorAudioProcessorEditor> editor;
-
-    void SetUp() override
-    {
-        // Each test starts as a first open, also when the executable runs them all in one HOME.
-        processor->appProperties.getUserSettings()->setValue ("Scale", 0.0);
-        processor->prepareToPlay (44100.0, 512);
-        editor.reset (dynamic_cast<NembraCompressorAudioProcessorEditor*> (processor->createEditor()));
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void setParameter (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void SetUp() override { openOnANewProcessor (512); }
 
     void processNoise (float peak, int blocks = 4)
     {
@@ -239,7 +221,7 @@ TEST_F (CompressorEditorTest, WithTheEffectOffTheFourMetersFallToZero)
     }
     EXPECT_GT (editor->catEyeSquare.amount, 0.5f) << "loud noise is compressed";
 
-    setParameter ("Bypass", 0.0f);
+    setPlain ("Bypass", 0.0f);
     auto& engine = processor->engine;
     for (int tick = 1; tick <= 60; ++tick)
     {

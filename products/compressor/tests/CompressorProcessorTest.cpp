@@ -1,52 +1,23 @@
 // The compressor processor in process: what each parameter stores into the engine, what the first
 // and every later prepare hand over, older preset files read from disk, and the block pass.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/compressor/NembraCompressorAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
-class CompressorProcessorTest : public ::testing::Test
+class CompressorProcessorTest : public product_tests::ProcessorFixture<NembraCompressorAudioProcessor>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Settings and preset files land in a folder of this run, also outside CTest.
-        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-compressor", "");
-        scratch.createDirectory();
-        setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    }
-    static void TearDownTestSuite() { scratch.deleteRecursively(); }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
-
-    inline static juce::File scratch;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraCompressorAudioProcessor> processor = std::make_unique<NembraCompressorAudioProcessor>();
+    CompressorProcessorTest() { processor = std::make_unique<NembraCompressorAudioProcessor>(); }
 };
 
 TEST_F (CompressorProcessorTest, EachParameterStoresItsEngineField)
 {
     processor->prepareToPlay (44100.0, 256);
     auto& engine = processor->engine;
-    struct Case
-    {
-        const char* id;
-        float value;
-        std::function<float()> field;
-        float expected;
-    };
-    const Case cases[] = {
+    const product_tests::EngineFieldCase cases[] = {
         { "Attack", 0.25f, [&] { return engine.attackMs.load(); }, 0.25f },
         { "Release", 640.0f, [&] { return engine.releaseMs.load(); }, 640.0f },
         { "Threshold", -12.5f, [&] { return engine.thresholdDb.load(); }, -12.5f },
@@ -62,9 +33,7 @@ TEST_F (CompressorProcessorTest, EachParameterStoresItsEngineField)
     };
     for (const auto& c : cases)
     {
-        // From another value first, so that the parameter tree sees a change.
-        setPlain (c.id, c.value == 0.0f ? 1.0f : 0.0f);
-        setPlain (c.id, c.value);
+        setPlainAsAChange (c.id, c.value);
         EXPECT_FLOAT_EQ (c.field(), c.expected) << c.id << " = " << c.value;
     }
 }
@@ -128,14 +97,7 @@ TEST_F (CompressorProcessorTest, ProcessBlockRunsTheEngineAndLeavesTheMidiAsItIs
     EXPECT_FLOAT_EQ (audio.getSample (0, 10 + 48), 0.5f);
     EXPECT_FLOAT_EQ (audio.getSample (1, 20 + 48), -0.25f);
     EXPECT_EQ (audio.getSample (0, 10), 0.0f);
-    ASSERT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
-    auto it = midiBefore.begin();
-    for (const auto metadata : midi)
-    {
-        const auto expected = *it++;
-        EXPECT_EQ (metadata.samplePosition, expected.samplePosition);
-        EXPECT_EQ (metadata.getMessage().getDescription(), expected.getMessage().getDescription());
-    }
+    product_tests::expectSameMidi (midi, midiBefore);
 }
 
 //==============================================================================
@@ -153,7 +115,7 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
     const float values[] = { 3.0f, 450.0f, -24.5f, 0.875f, 6.0f, 0.0f, 100.0f, 55.0f };
     const char* ids[] = { "Attack", "Release", "Threshold", "Ratio", "Out", "Bypass", "Choke", "Mix" };
 
-    const auto folder = scratch.getChildFile ("User Presets");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getChildFile ("User Presets");
     folder.createDirectory();
     for (const auto& c : cases)
     {
@@ -161,22 +123,9 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
         processor = std::make_unique<NembraCompressorAudioProcessor>();
         processor->legacyVersion = 99;
 
-        const auto file = folder.getChildFile (juce::String ("Old ") + (c.magic ? "magic" : "bare") + ".kbz");
-        {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.magic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (c.version);
-            }
-            out.writeString ("Factory");
-            out.writeString ("Name Inside");
-            out.writeInt (0);
-            for (const float v : values)
-                out.writeFloat (v);
-        }
+        const auto file = product_tests::writeOlderPreset (
+            folder.getChildFile (juce::String ("Old ") + (c.magic ? "magic" : "bare") + ".kbz"),
+            c.magic ? std::optional<int> (c.version) : std::nullopt, "Name Inside", { std::begin (values), std::end (values) });
 
         processor->currentPresetPath = file;
         processor->loadFromFile (file);
@@ -192,3 +141,72 @@ TEST_F (CompressorProcessorTest, OlderPresetFilesAreReadWithAndWithoutTheMagic)
     }
 }
 } // namespace
+
+//==============================================================================
+// The host's own bypass runs the look-ahead line alone, as the Effect switch does: the output is as
+// late as the effect's, at every rate, so that a host switching it keeps the track in time.
+TEST_F (CompressorProcessorTest, HostBypassDelaysByTheReportedLatencyAtEveryRate)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor = std::make_unique<NembraCompressorAudioProcessor>();
+        processor->prepareToPlay (rate, 256);
+        const int latency = processor->getLatencySamples();
+        ASSERT_EQ (latency, (int) (rate / 1000.0));
+
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        block.setSample (0, 30, 0.5f);
+        block.setSample (1, 40, -0.25f);
+        juce::MidiBuffer midi;
+        processor->processBlockBypassed (block, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const float expected = i == (channel == 0 ? 30 : 40) + latency ? (channel == 0 ? 0.5f : -0.25f) : 0.0f;
+                ASSERT_EQ (block.getSample (channel, i), expected) << "channel " << channel << ", sample " << i;
+            }
+        EXPECT_EQ (processor->engine.gainReductionDb.load(), 0.0f);
+    }
+}
+
+// Let run again after the host's bypass, the detector starts from nothing, as after the Effect
+// switch: silence then shows no gain reduction, where a held envelope would still be releasing.
+TEST_F (CompressorProcessorTest, AfterTheHostsBypassTheDetectorStartsAfresh)
+{
+    processor->prepareToPlay (44100.0, 512);
+    juce::Random random (3);
+    juce::AudioBuffer<float> noise (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (channel, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+        processor->processBlock (noise, midi);
+    }
+    ASSERT_LT (processor->engine.gainReductionDb.load(), -6.0f) << "loud noise is compressed";
+
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    processor->processBlockBypassed (silence, midi);
+    silence.clear();
+    processor->processBlock (silence, midi);
+    // (Within the engine's denormal guards.)
+    EXPECT_NEAR (processor->engine.gainReductionDb.load(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (processor->engine.envelopeDb, 0.0f, 1.0e-6f);
+}
+
+TEST_F (CompressorProcessorTest, LearntControllersStillArriveWhileTheHostBypasses)
+{
+    processor->prepareToPlay (44100.0, 256);
+    processor->midiMap.startLearning (2); // Threshold
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (4, 52, 100), 7);
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    processor->processBlockBypassed (block, midi);
+    EXPECT_EQ (processor->midiMap.get (2), 52);
+    EXPECT_EQ (midi.getNumEvents(), 1) << "the block's MIDI stays as it was";
+}

@@ -1,35 +1,16 @@
 // The crusher editor in process: its controls and their parameters, slots and tooltips, the
 // layout at the smallest and largest scale, and the timer's meter feed.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/crusher/NembraCrusherAudioProcessor.h"
 #include "products/crusher/NembraCrusherAudioProcessorEditor.h"
 
-#include <gtest/gtest.h>
-
 namespace
 {
-struct CrusherEditorTest : ::testing::Test
+struct CrusherEditorTest : product_tests::EditorFixture<NembraCrusherAudioProcessor, NembraCrusherAudioProcessorEditor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraCrusherAudioProcessor> processor = std::make_unique<NembraCrusherAudioProcessor>();
-    std::unique_ptr<NembraCrusherAudioProcessorEditor> editor;
-
-    void SetUp() override
-    {
-        // Each test starts as a first open, also when the executable runs them all in one HOME.
-        processor->appProperties.getUserSettings()->setValue ("Scale", 0.0);
-        processor->prepareToPlay (44100.0, 512);
-        editor.reset (dynamic_cast<NembraCrusherAudioProcessorEditor*> (processor->createEditor()));
-        ASSERT_NE (editor, nullptr);
-    }
+    void SetUp() override { openOnANewProcessor (512); }
 
     void TearDown() override { editor.reset(); }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     void processNoise (float amplitudeLeft, float amplitudeRight)
     {
@@ -224,17 +205,7 @@ TEST_F (CrusherEditorTest, KnobsTakeTheirFontKerningAndDialSizeFromTheScale)
 //==============================================================================
 TEST_F (CrusherEditorTest, EachTickHandsTheFourPeaksToTheirMetersAndClearsThem)
 {
-    auto& engine = processor->engine;
-    struct Feed
-    {
-        std::atomic<float>& peak;
-        VUMeterCircle& meter;
-        float value;
-    };
-    const Feed feeds[] = { { engine.inputPeakL, editor->inputMeterL, 0.5f },
-                           { engine.inputPeakR, editor->inputMeterR, 0.25f },
-                           { engine.outputPeakL, editor->outputMeterL, 0.75f },
-                           { engine.outputPeakR, editor->outputMeterR, 0.125f } };
+    const auto feeds = product_tests::meterFeeds (*editor, processor->engine);
     for (const auto& f : feeds)
         f.peak.store (f.value);
     editor->timerCallback();

@@ -1,47 +1,26 @@
 // The crusher processor in process: what each parameter writes into the engine, the MIDI-learn
 // slots, the refresh on a new prepare, and the host's bypass.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/crusher/NembraCrusherAudioProcessor.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 namespace
 {
-class CrusherProcessorTest : public ::testing::Test
+class CrusherProcessorTest : public product_tests::ProcessorFixture<NembraCrusherAudioProcessor>
 {
 protected:
-    void SetUp() override
-    {
-        processor = std::make_unique<NembraCrusherAudioProcessor>();
-        processor->prepareToPlay (44100.0, blockSize);
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void SetUp() override { prepareANewProcessor (blockSize); }
 
     static constexpr int blockSize = 512;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraCrusherAudioProcessor> processor;
 };
 
 TEST_F (CrusherProcessorTest, EachParameterWritesItsEngineField)
 {
     auto& engine = processor->engine;
     auto& params = engine.params;
-    struct Case
-    {
-        const char* id;
-        float value;
-        std::function<float()> field;
-        float expected;
-    };
-    const Case cases[] = {
+    const product_tests::EngineFieldCase cases[] = {
         { "Bias", 0.3f, [&] { return params.bias.load(); }, 0.3f },
         { "Bits", 5.0f, [&] { return params.bits.load(); }, 5.0f },
         { "Dither", 0.25f, [&] { return params.dither.load(); }, 0.25f },
@@ -57,9 +36,7 @@ TEST_F (CrusherProcessorTest, EachParameterWritesItsEngineField)
     };
     for (const auto& c : cases)
     {
-        // From a different value first, so that the parameter tree sees a change.
-        setPlain (c.id, c.value == 0.0f ? 1.0f : 0.0f);
-        setPlain (c.id, c.value);
+        setPlainAsAChange (c.id, c.value);
         EXPECT_NEAR (c.field(), c.expected, 1.0e-6f * std::max (1.0f, c.expected)) << c.id << " = " << c.value;
     }
 }
@@ -82,20 +59,9 @@ TEST_F (CrusherProcessorTest, ReadsOlderPresetFilesWithOrWithoutTheirMagic)
     {
         SCOPED_TRACE (c.what);
         setPlain ("ULaw", 1.0f);
-        const auto file = folder.getChildFile (juce::String (c.what) + ".kbz");
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            if (c.magic)
-            {
-                out.write ("Vqlr", 4);
-                out.writeInt (c.version);
-            }
-            out.write ("Factory\0Grit\0", 13);
-            out.writeInt (0);
-            for (const float value : { 0.5f, 4.0f, 0.75f, 12.0f, -24.0f, 1500.0f, 80.0f, 0.0f })
-                out.writeFloat (value);
-        }
+        const auto file = product_tests::writeOlderPreset (folder.getChildFile (juce::String (c.what) + ".kbz"),
+                                                          c.magic ? std::optional<int> (c.version) : std::nullopt, "Grit",
+                                                          { 0.5f, 4.0f, 0.75f, 12.0f, -24.0f, 1500.0f, 80.0f, 0.0f });
 
         processor->currentPresetPath = file; // as the preset manager sets it first
         processor->loadFromFile (file);
@@ -105,7 +71,7 @@ TEST_F (CrusherProcessorTest, ReadsOlderPresetFilesWithOrWithoutTheirMagic)
                                                            { "Rate", 1500.0f }, { "Mix", 80.0f },          { "Bypass", 0.0f },
                                                            { "ULaw", 1.0f } };
         for (const auto& [id, value] : expected)
-            EXPECT_NEAR (processor->parameters.getRawParameterValue (id)->load(), value, 1.0e-6f * std::max (1.0f, value)) << id;
+            EXPECT_NEAR (plain (id), value, 1.0e-6f * std::max (1.0f, value)) << id;
         EXPECT_EQ (processor->legacyVersion, c.version);
         EXPECT_EQ (processor->parameters.state.getProperty ("presetName").toString(), file.getFullPathName());
         // And the engine has them.

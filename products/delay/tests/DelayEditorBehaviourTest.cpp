@@ -1,26 +1,23 @@
 // The delay editor's behaviour in process: the GUI-size menu and its results, the stored scale and
 // tooltip settings, the timer's meter feed and lamp, the Time/SyncTIME rebinding and the delay type.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-struct DelayEditorBehaviour : ::testing::Test
+struct DelayEditorBehaviour : product_tests::EditorFixture<NembraDelayAudioProcessor, NembraDelayAudioProcessorEditor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraDelayAudioProcessor> processor = std::make_unique<NembraDelayAudioProcessor>();
-    std::unique_ptr<NembraDelayAudioProcessorEditor> editor;
-
     void SetUp() override
     {
+        processor = std::make_unique<NembraDelayAudioProcessor>();
         // Under CTest each test has a fresh settings file. Run by hand, the tests share one: put
         // back what an absent key means. (A removed key would still be read: JUCE's common settings
         // file, the user file's fallback, is the same file here.)
@@ -28,17 +25,10 @@ struct DelayEditorBehaviour : ::testing::Test
             settings().setValue ("Scale", 0.0);
         if (settings().containsKey ("Show Tooltips"))
             settings().setValue ("Show Tooltips", false);
-        open();
+        reopen();
     }
 
     juce::PropertiesFile& settings() { return *processor->appProperties.getUserSettings(); }
-
-    void open()
-    {
-        editor.reset();
-        editor.reset (dynamic_cast<NembraDelayAudioProcessorEditor*> (processor->createEditor()));
-        ASSERT_NE (editor, nullptr);
-    }
 
     // Closes the editor, then the processor (which writes the settings file), and opens both anew.
     void reopenProcessor()
@@ -46,17 +36,8 @@ struct DelayEditorBehaviour : ::testing::Test
         editor.reset();
         processor.reset();
         processor = std::make_unique<NembraDelayAudioProcessor>();
-        open();
+        reopen();
     }
-
-    void setParameter (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameter (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
 
     // The menu as lines: "header:<text>", "<id>:<text>" with " ticked" when ticked, "separator".
     static std::vector<std::string> linesOf (const juce::PopupMenu& menu)
@@ -162,7 +143,7 @@ TEST_F (DelayEditorBehaviour, ShowTooltipsTwiceTurnsThemOnAndOffAndTheTickFollow
     }
 
     // The next editor takes the stored setting.
-    open();
+    reopen();
     EXPECT_EQ (editor->getTooltipDelayMs(), 700);
 }
 
@@ -208,7 +189,7 @@ TEST_F (DelayEditorBehaviour, StoredSettingsChooseTheFirstSizeWithinTheLimits)
         SCOPED_TRACE (c.scale);
         editor.reset();
         settings().setValue ("Scale", juce::String (c.scale));
-        open();
+        reopen();
         EXPECT_EQ (editor->getWidth(), c.width);
         EXPECT_EQ (editor->getHeight(), c.height);
         EXPECT_DOUBLE_EQ (editor->getScale(), c.width / 1200.0);
@@ -257,17 +238,7 @@ TEST_F (DelayEditorBehaviour, RightClickOnTheBackgroundOpensTheMenuALeftClickDoe
 //==============================================================================
 TEST_F (DelayEditorBehaviour, EachTickHandsEveryPeakToItsMeterOnceAndClearsIt)
 {
-    auto& engine = processor->engine;
-    struct Feed
-    {
-        std::atomic<float>& peak;
-        VUMeterCircle& meter;
-        float value;
-    };
-    const Feed feeds[] = { { engine.inputPeakL, editor->inputMeterL, 0.5f },
-                           { engine.inputPeakR, editor->inputMeterR, 0.25f },
-                           { engine.outputPeakL, editor->outputMeterL, 0.75f },
-                           { engine.outputPeakR, editor->outputMeterR, 0.125f } };
+    const auto feeds = product_tests::meterFeeds (*editor, processor->engine);
 
     auto raiseAll = [&] { for (const auto& f : feeds) f.peak.store (f.value); };
 
@@ -319,7 +290,8 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
         int brightness;
     };
     const Case cases[] = { { 1.0f, 191 }, { -1.0f, 23 }, { -0.32f, 23 }, { -0.5f, 23 }, { -0.3f, 25 },
-                           { 0.0f, 63 },  { 0.5f, 127 }, { -2.0f, 23 },  { 3.0f, 255 } };
+                           { 0.0f, 63 },  { 0.5f, 127 }, { -2.0f, 23 },  { 3.0f, 255 },
+                           { std::numeric_limits<float>::quiet_NaN(), 23 } }; // no number: the floor
     for (const auto& c : cases)
     {
         processor->engine.lfoValue.store (c.lfo);
@@ -332,7 +304,7 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 TEST_F (DelayEditorBehaviour, OneTickOfTheEditorsPollerBringsEveryControlAChangeMadeOffTheMessageThread)
 {
     // Sync goes on below: then the button converts the time into the grid and leaves Time alone.
-    setParameter ("Sync", 0.0f);
+    setPlain ("Sync", 0.0f);
 
     struct Case
     {
@@ -368,21 +340,21 @@ TEST_F (DelayEditorBehaviour, OneTickOfTheEditorsPollerBringsEveryControlAChange
     });
     automation.join();
     for (const auto& c : cases)
-        EXPECT_GT (std::abs (c.shown() - parameter (c.id)), 1.0e-3) << c.id << ": taken before a tick";
+        EXPECT_GT (std::abs (c.shown() - plain (c.id)), 1.0e-3) << c.id << ": taken before a tick";
 
     // One tick, no message loop: no other timer can have delivered anything.
     editor->getParameterPoller().poll();
     for (const auto& c : cases)
     {
-        EXPECT_NEAR (c.shown(), parameter (c.id), 1.0e-3) << c.id;
-        EXPECT_NEAR (parameter (c.id), c.value, 0.01) << c.id;
+        EXPECT_NEAR (c.shown(), plain (c.id), 1.0e-3) << c.id;
+        EXPECT_NEAR (plain (c.id), c.value, 0.01) << c.id;
     }
 }
 
 TEST_F (DelayEditorBehaviour, SyncOnAtOpenRebindsTheTimeKnobAtTheFirstTick)
 {
-    setParameter ("Sync", 1.0f);
-    open();
+    setPlain ("Sync", 1.0f);
+    reopen();
     EXPECT_EQ (editor->timeKnob.getComponentID(), "Time") << "attached to Time until the first tick";
 
     editor->timerCallback();
@@ -392,14 +364,14 @@ TEST_F (DelayEditorBehaviour, SyncOnAtOpenRebindsTheTimeKnobAtTheFirstTick)
 
     // The knob now moves the division.
     editor->timeKnob.slider.setValue (12.0, juce::sendNotificationSync);
-    EXPECT_EQ (parameter ("SyncTIME"), 12.0f);
+    EXPECT_EQ (plain ("SyncTIME"), 12.0f);
 }
 
 TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollowsWithinATick)
 {
-    setParameter ("Sync", 0.0f);
-    setParameter ("Time", 380.0f); // 18.24 ticks at 120 BPM: nearest "1/8 ." (index 9)
-    open();
+    setPlain ("Sync", 0.0f);
+    setPlain ("Time", 380.0f); // 18.24 ticks at 120 BPM: nearest "1/8 ." (index 9)
+    reopen();
     editor->timerCallback();
     ASSERT_EQ (editor->timeKnob.getComponentID(), "Time");
 
@@ -407,7 +379,7 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_TRUE (processor->syncEnabled.load());
-    EXPECT_EQ (parameter ("SyncTIME"), 9.0f);
+    EXPECT_EQ (plain ("SyncTIME"), 9.0f);
     editor->timerCallback();
     EXPECT_EQ (editor->timeKnob.getComponentID(), "SyncTIME");
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 9.0);
@@ -417,7 +389,7 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_FALSE (processor->syncEnabled.load());
-    EXPECT_EQ (parameter ("Time"), 667.0f);
+    EXPECT_EQ (plain ("Time"), 667.0f);
     editor->timerCallback();
     EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
     EXPECT_EQ (editor->timeKnob.name, "Time");
@@ -440,10 +412,10 @@ TEST_F (DelayEditorBehaviour, DelayTypeBoxAndTapeModeFollowEachOther)
     for (int id : { 4, 7, 1, 2 })
     {
         box.setSelectedId (id, juce::sendNotificationSync);
-        EXPECT_EQ (parameter ("TapeMode"), (float) (id - 1)) << box.getText();
+        EXPECT_EQ (plain ("TapeMode"), (float) (id - 1)) << box.getText();
     }
     // And the parameter moves the box.
-    setParameter ("TapeMode", 5.0f);
+    setPlain ("TapeMode", 5.0f);
     EXPECT_EQ (box.getText(), "BBD 16384");
 }
 

@@ -2,26 +2,20 @@
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
 #include "framework/controls/ControlAssets.h"
+#include "framework/editor/tests/ProductTestSupport.h"
 
 #include <DelayArt.h>
-#include <gtest/gtest.h>
 
 #include <functional>
 
 namespace
 {
-struct DelayEditorTest : ::testing::Test
+struct DelayEditorTest : product_tests::EditorFixture<NembraDelayAudioProcessor, NembraDelayAudioProcessorEditor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraDelayAudioProcessor> processor = std::make_unique<NembraDelayAudioProcessor>();
-
-    // Each test starts as a first open, also when the executable runs them all in one HOME.
-    DelayEditorTest() { processor->appProperties.getUserSettings()->setValue ("Scale", 0.0); }
-
-    std::unique_ptr<NembraDelayAudioProcessorEditor> openEditor()
+    DelayEditorTest()
     {
-        return std::unique_ptr<NembraDelayAudioProcessorEditor> (
-            dynamic_cast<NembraDelayAudioProcessorEditor*> (processor->createEditor()));
+        processor = std::make_unique<NembraDelayAudioProcessor>();
+        forgetStoredScale();
     }
 
     static void saveArtefact (juce::Component& component, const juce::String& name)
@@ -42,8 +36,7 @@ juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds();
 
 TEST_F (DelayEditorTest, FirstOpenWithoutSettingsIsHalfScale)
 {
-    auto editor = openEditor();
-    ASSERT_NE (editor, nullptr);
+    reopen();
     EXPECT_EQ (editor->getWidth(), 600);
     EXPECT_EQ (editor->getHeight(), 310);
     EXPECT_DOUBLE_EQ (editor->getScale(), 0.5);
@@ -51,7 +44,7 @@ TEST_F (DelayEditorTest, FirstOpenWithoutSettingsIsHalfScale)
 
 TEST_F (DelayEditorTest, LayoutAtHalfScaleMatchesTheBaseTable)
 {
-    auto editor = openEditor();
+    reopen();
     struct Case { const juce::Component* component; juce::Rectangle<int> expected; };
     const Case cases[] = {
         { &editor->timeKnob, { 230, 50, 140, 157 } },
@@ -68,7 +61,7 @@ TEST_F (DelayEditorTest, LayoutAtHalfScaleMatchesTheBaseTable)
 
 TEST_F (DelayEditorTest, LayoutAtSmallestScale)
 {
-    auto editor = openEditor();
+    reopen();
     editor->setSize (480, 248);
     EXPECT_DOUBLE_EQ (editor->getScale(), 0.4);
     EXPECT_EQ (boundsOf (editor->timeKnob), juce::Rectangle<int> (184, 40, 112, 126));
@@ -80,12 +73,11 @@ TEST_F (DelayEditorTest, LayoutAtSmallestScale)
 
 TEST_F (DelayEditorTest, ScaleIsStoredOnCloseAndRestoredOnNextOpen)
 {
-    {
-        auto editor = openEditor();
-        editor->setSize (1200, 620);
-        saveArtefact (*editor, "delay-200-inprocess.png");
-    }
-    auto editor = openEditor();
+    reopen();
+    editor->setSize (1200, 620);
+    saveArtefact (*editor, "delay-200-inprocess.png");
+    editor.reset();
+    reopen();
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 620);
     EXPECT_DOUBLE_EQ (processor->appProperties.getUserSettings()->getDoubleValue ("Scale"), 1.0);
@@ -93,7 +85,7 @@ TEST_F (DelayEditorTest, ScaleIsStoredOnCloseAndRestoredOnNextOpen)
 
 TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
 {
-    auto editor = openEditor();
+    reopen();
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     saveArtefact (*editor, "delay-100-inprocess.png");
 
@@ -109,7 +101,7 @@ TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
 
 TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAndPixelScale)
 {
-    auto editor = openEditor();
+    reopen();
     const auto windowColour = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     const auto picture = juce::ImageCache::getFromMemory (DelayArt::background_png, DelayArt::background_pngSize);
     ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
@@ -156,7 +148,7 @@ TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAn
 
 TEST_F (DelayEditorTest, CaptionsAndKnobsDrawWithTheOneEmbeddedTypeface)
 {
-    auto editor = openEditor();
+    reopen();
     const auto typeface = getEmbeddedTypeface();
     ASSERT_NE (typeface, nullptr);
     EXPECT_EQ (typeface->getName(), embeddedFontFamily);

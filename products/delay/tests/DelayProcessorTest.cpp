@@ -1,44 +1,17 @@
 // The delay processor in process: what each parameter writes into the engine, the tempo taken
 // from the play head, and the two conversions between Time and SyncTIME.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
 namespace
 {
-class DelayProcessorTest : public ::testing::Test
+class DelayProcessorTest : public product_tests::ProcessorFixture<NembraDelayAudioProcessor>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Settings land in a folder of this run, also when the executable runs outside CTest.
-        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-delay", "");
-        scratch.createDirectory();
-        setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
-    }
-    static void TearDownTestSuite() { scratch.deleteRecursively(); }
-
-    void SetUp() override
-    {
-        processor = std::make_unique<NembraDelayAudioProcessor>();
-        processor->prepareToPlay (44100.0, blockSize);
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float plain (const char* id) const
-    {
-        return processor->parameters.getRawParameterValue (id)->load();
-    }
+    void SetUp() override { prepareANewProcessor (blockSize); }
 
     // As the editor's knob leaves it, once the parameter tree has caught up.
     void setInTree (const char* id, float value)
@@ -56,9 +29,6 @@ protected:
     }
 
     static constexpr int blockSize = 64;
-    inline static juce::File scratch;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraDelayAudioProcessor> processor;
 };
 
 class TempoHead final : public juce::AudioPlayHead
@@ -88,14 +58,7 @@ public:
 TEST_F (DelayProcessorTest, EachParameterWritesItsEngineField)
 {
     auto& engine = processor->engine;
-    struct Case
-    {
-        const char* id;
-        float value;
-        std::function<float()> field;
-        float expected;
-    };
-    const Case cases[] = {
+    const product_tests::EngineFieldCase cases[] = {
         { "Time", 1234.0f, [&] { return engine.timeMs.load(); }, 1234.0f },
         { "SyncTIME", 18.0f, [&] { return engine.syncTicks.load(); }, 66.0f },
         { "Feedback", 127.0f, [&] { return engine.feedback.load(); }, 1.27f },
@@ -117,9 +80,7 @@ TEST_F (DelayProcessorTest, EachParameterWritesItsEngineField)
     };
     for (const auto& c : cases)
     {
-        // From a different value first, so that the parameter tree sees a change.
-        setPlain (c.id, c.value == 0.0f ? 1.0f : 0.0f);
-        setPlain (c.id, c.value);
+        setPlainAsAChange (c.id, c.value);
         EXPECT_FLOAT_EQ (c.field(), c.expected) << c.id << " = " << c.value;
     }
 }

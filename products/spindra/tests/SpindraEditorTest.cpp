@@ -1,39 +1,16 @@
 // The Spindra editor in process: layout at the smallest and the largest size, the mode buttons'
 // pictures and presses, the mode knob's sweep, the lamp and the buttons' MIDI-learn menu.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 #include "products/spindra/NembraSpindraAudioProcessorEditor.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-struct SpindraEditorTest : ::testing::Test
+struct SpindraEditorTest : product_tests::EditorFixture<NembraSpindraAudioProcessor, NembraSpindraAudioProcessorEditor>
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<NembraSpindraAudioProcessor> processor = std::make_unique<NembraSpindraAudioProcessor>();
-
-    // Each test starts as a first open, also when the executable runs them all in one HOME.
-    SpindraEditorTest()
-    {
-        processor->appProperties.getUserSettings()->setValue ("Scale", 0.0);
-        processor->prepareToPlay (44100.0, 256);
-    }
-
-    std::unique_ptr<NembraSpindraAudioProcessorEditor> openEditor()
-    {
-        return std::unique_ptr<NembraSpindraAudioProcessorEditor> (
-            dynamic_cast<NembraSpindraAudioProcessorEditor*> (processor->createEditor()));
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+    void SetUp() override { openOnANewProcessor (256); }
 
     static juce::MouseEvent leftMouse (juce::Component& on, juce::Point<float> at)
     {
@@ -70,8 +47,6 @@ struct SpindraEditorTest : ::testing::Test
 
 TEST_F (SpindraEditorTest, LayoutAtTheSmallestAndTheLargestSize)
 {
-    auto editor = openEditor();
-    ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 600);
 
     struct Case
@@ -128,7 +103,6 @@ TEST_F (SpindraEditorTest, LayoutAtTheSmallestAndTheLargestSize)
 
 TEST_F (SpindraEditorTest, ControlsCarryTheirParametersTooltipsAndSlots)
 {
-    auto editor = openEditor();
     struct Case
     {
         const juce::Component* control;
@@ -171,7 +145,6 @@ TEST_F (SpindraEditorTest, ControlsCarryTheirParametersTooltipsAndSlots)
 
 TEST_F (SpindraEditorTest, TheModeKnobSweeps205DegreesSymmetricAboutTheTop)
 {
-    auto editor = openEditor();
     const auto rotary = editor->modeKnob.slider.getRotaryParameters();
     EXPECT_TRUE (rotary.stopAtEnd);
     const double sweep = juce::radiansToDegrees (rotary.endAngleRadians - rotary.startAngleRadians);
@@ -191,7 +164,6 @@ TEST_F (SpindraEditorTest, TheModeKnobSweeps205DegreesSymmetricAboutTheTop)
 
 TEST_F (SpindraEditorTest, AModeButtonShowsItsPressedPictureWhileHeldAndStepsOncePerPress)
 {
-    auto editor = openEditor();
     editor->setSize (1200, 620);
     auto& up = editor->modeUpButton;
 
@@ -218,7 +190,6 @@ TEST_F (SpindraEditorTest, AModeButtonShowsItsPressedPictureWhileHeldAndStepsOnc
 
 TEST_F (SpindraEditorTest, TheLampFollowsTheLfoBetweenAFaintGlowAndFull)
 {
-    auto editor = openEditor();
     struct Case { float lfo; int brightness; };
     const Case cases[] = {
         { 0.0f, 23 }, { 0.05f, 23 }, { 0.0902f, 23 }, { 0.1f, 25 }, { 0.5f, 127 },
@@ -259,7 +230,6 @@ TEST_F (SpindraEditorTest, TheLampFollowsTheLfoBetweenAFaintGlowAndFull)
 
 TEST_F (SpindraEditorTest, AModeButtonLearnsAControllerFromItsMenu)
 {
-    auto editor = openEditor();
     auto& down = editor->modeDownButton;
     const auto texts = [&]
     {

@@ -1,52 +1,35 @@
 // The Spindra processor in process: the mode texts, what each parameter writes into the engine,
 // whom a mode step notifies, and recalled button values on every road a state comes in by.
+#include "framework/editor/tests/ProductTestSupport.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace
 {
-class SpindraProcessorTest : public ::testing::Test
+class SpindraProcessorTest : public product_tests::ProcessorFixture<NembraSpindraAudioProcessor>
 {
 protected:
     static void SetUpTestSuite()
     {
-        // Settings and shared presets land in folders of this run, also outside CTest.
-        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nembra-spindra", "");
+        // Shared presets land in a folder of this run.
+        scratch = PrivateHomeEnvironment::scratchFolder().getChildFile ("spindra");
         scratch.createDirectory();
-        setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
         ProductProcessor::setCommonDataFolderForTests (scratch.getChildFile ("common"));
     }
-    static void TearDownTestSuite()
-    {
-        ProductProcessor::setCommonDataFolderForTests ({});
-        scratch.deleteRecursively();
-    }
+    static void TearDownTestSuite() { ProductProcessor::setCommonDataFolderForTests ({}); }
 
     void SetUp() override
     {
         factoryDefault().deleteFile();
-        processor = std::make_unique<NembraSpindraAudioProcessor>();
-        processor->prepareToPlay (44100.0, 256);
+        prepareANewProcessor (256);
     }
 
     static juce::File factoryDefault()
     {
         return ProductProcessor::getProductDataFolder ("Nembra Spindra").getChildFile ("Factory Presets/New Sound.xml");
     }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float plain (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
 
     // A state tree of this product with Mode and the two buttons as given.
     static juce::ValueTree stateWith (float mode, float modeUp, float modeDown)
@@ -63,8 +46,6 @@ protected:
     }
 
     inline static juce::File scratch;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<NembraSpindraAudioProcessor> processor;
 };
 
 // What the processor tells the host's wrapper: it listens as an AudioProcessorListener.
@@ -154,17 +135,8 @@ TEST_F (SpindraProcessorTest, RecalledButtonValuesStepNothingOnAnyRoad)
         return file;
     };
     // An older preset file without the magic: read from its first byte as version 0.
-    const auto olderPresetFile = []
-    {
-        juce::MemoryOutputStream stream;
-        stream.write ("Factory\0Held\0", 13);
-        stream.writeInt (0);
-        for (const float value : { 100.0f, 100.0f, 1.0f, 100.0f, 77.0f, 1.0f, 1.0f, 0.0f })
-            stream.writeFloat (value);
-        auto file = scratch.getChildFile ("Held.kbz");
-        file.replaceWithData (stream.getData(), stream.getDataSize());
-        return file;
-    }();
+    const auto olderPresetFile = product_tests::writeOlderPreset (scratch.getChildFile ("Held.kbz"), std::nullopt, "Held",
+                                                                  { 100.0f, 100.0f, 1.0f, 100.0f, 77.0f, 1.0f, 1.0f, 0.0f });
 
     struct Case
     {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+// A test run's own home: HOME and XDG_CONFIG_HOME point into a scratch folder of the run, removed
+// at its end, so that no in-process test reads or writes the user's settings, presets or documents,
+// also when an executable runs outside CTest (whose launcher gives each test a private HOME). Where
+// the tests ask for it, JUCE's message machinery lives for the whole run as well.
+class PrivateHomeEnvironment : public ::testing::Environment
+{
+public:
+    enum class Juce
+    {
+        forTheRun,   // initialised once, for every test
+        perTest      // the tests' fixtures initialise it themselves
+    };
+
+    PrivateHomeEnvironment (const char* scratchNameToUse, Juce juceToUse) : scratchName (scratchNameToUse), juce (juceToUse) {}
+
+    void SetUp() override
+    {
+        scratch = juce::File::createTempFile (scratchName);
+        home().getChildFile (".config").createDirectory();
+        setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        if (juce == Juce::forTheRun)
+            juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        juceInitialiser.reset();
+        scratch.deleteRecursively();
+    }
+
+    // A folder of the run for the tests' own files, beside the home.
+    static juce::File scratchFolder() { return scratch; }
+
+private:
+    static juce::File home() { return scratch.getChildFile ("home"); }
+
+    inline static juce::File scratch;
+    const char* scratchName;
+    Juce juce;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+};
