@@ -86,6 +86,7 @@ TEST_F (PresetManagerTest, FoldersFollowPlatformAndNeitherIsCreated)
     EXPECT_EQ (presets.getFactoryPresetFolder(),
                juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
                    .getChildFile ("Velquor/Nembra Delay/Factory Presets"));
+    PrivateHomeEnvironment::useTheRunsCommonDataFolder();
 }
 
 TEST_F (PresetManagerTest, UserFolderSettingIsUsedOnlyWhenAbsolute)

@@ -68,7 +68,7 @@ protected:
     {
         manager.reset();
         processor.reset();
-        PresetManager::setCommonDataFolderForTests ({});
+        PrivateHomeEnvironment::useTheRunsCommonDataFolder();
     }
 
     // A new instance, as a host would make, on the same folders and settings.

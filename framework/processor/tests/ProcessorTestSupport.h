@@ -52,7 +52,7 @@ protected:
         ProductProcessor::setCommonDataFolderForTests (commonData);
     }
 
-    void TearDown() override { ProductProcessor::setCommonDataFolderForTests ({}); }
+    void TearDown() override { PrivateHomeEnvironment::useTheRunsCommonDataFolder(); }
 
     juce::File factoryDefaultPreset() const
     {

@@ -18,7 +18,7 @@ protected:
         scratch.createDirectory();
         ProductProcessor::setCommonDataFolderForTests (scratch.getChildFile ("common"));
     }
-    static void TearDownTestSuite() { ProductProcessor::setCommonDataFolderForTests ({}); }
+    static void TearDownTestSuite() { PrivateHomeEnvironment::useTheRunsCommonDataFolder(); }
 
     void SetUp() override
     {
