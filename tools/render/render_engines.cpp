@@ -1,5 +1,5 @@
-// Renders the delay and chorus engines, and the delay processor, over several hundred fixed
-// configurations into raw files, so that two builds can be compared byte for byte:
+// Renders the five engines, and the delay processor, over several hundred fixed configurations into
+// raw files, so that two builds can be compared byte for byte:
 //
 //     nembra_render <output folder>
 //     cmp -s before/<file> after/<file>      (or: diff -r before after)
@@ -7,19 +7,25 @@
 // Each configuration is one sample rate, one channel layout, one pattern of block sizes and one
 // script of settings, some steady and some changed at block boundaries (every control, the delay
 // type, bypass and reset). Every file holds the output samples of every channel, block by block,
-// followed by what the engine published after each block (meter peaks, LFO value). Inputs and
-// scripts come from a fixed integer generator, so a build renders the same bytes every time.
+// followed by what the engine published after each block (meter peaks, LFO value, gain reduction,
+// latency). Inputs and scripts come from a fixed integer generator, so a build renders the same bytes
+// every time. The crusher's dither walks one sequence shared by all its engines in the process, so its
+// files hold the same bytes only when the tool renders them all in its fixed order.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "products/chorus/engine/ChorusEngine.h"
+#include "products/compressor/engine/CompressorEngine.h"
+#include "products/crusher/engine/CrusherEngine.h"
 #include "products/delay/DelaySync.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/engine/DelayEngine.h"
+#include "products/spindra/engine/SpindraEngine.h"
 
 namespace
 {
@@ -145,6 +151,14 @@ Output renderBlocks (int length, const Layout& layout, const BlockPattern& patte
     return out;
 }
 
+// The four meter peaks, each taken as the editor takes it.
+template <typename Engine>
+void publishPeaks (Engine& engine, std::vector<float>& published)
+{
+    for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
+        published.push_back (peak->exchange (0.0f));
+}
+
 //==============================================================================
 struct DelaySettings
 {
@@ -221,8 +235,7 @@ Output renderDelayEngine (int type, double rate, const Layout& layout, const Blo
         [&] (std::vector<float>& published)
         {
             published.push_back (engine->lfoValue.load());
-            for (auto* peak : { &engine->inputPeakL, &engine->inputPeakR, &engine->outputPeakL, &engine->outputPeakR })
-                published.push_back (peak->exchange (0.0f));
+            publishPeaks (*engine, published);
         });
 }
 
@@ -286,9 +299,156 @@ Output renderChorusEngine (bool stereo, float feedback, double rate, const Layou
         [&] (std::vector<float>& published)
         {
             published.push_back (engine->params.lfoDisplay.load());
-            for (auto* peak : { &engine->inputPeakL, &engine->inputPeakR, &engine->outputPeakL, &engine->outputPeakR })
-                published.push_back (peak->exchange (0.0f));
+            publishPeaks (*engine, published);
         });
+}
+
+//==============================================================================
+// The Spindra, crusher and compressor controls as tables: every float control with the range its
+// values are drawn from (its parameter's range in the engine's units; `power` > 1 draws the low end
+// more often, as a skewed knob does), every switch as the flip of it.
+struct FloatControl
+{
+    std::atomic<float>* value;
+    float low, high;
+    int power = 1;
+
+    float draw (Random& random) const
+    {
+        float u = random.unit();
+        for (int k = 1; k < power; ++k)
+            u *= random.unit();
+        return low + (high - low) * u;
+    }
+};
+
+struct Controls
+{
+    std::vector<FloatControl> floats;
+    std::vector<std::function<void()>> flips;
+};
+
+void randomiseControls (const Controls& controls, Random& random)
+{
+    for (const auto& control : controls.floats)
+        control.value->exchange (control.draw (random));
+}
+
+// One control changed at a block boundary: a float anywhere in its range or at one of its ends, or a
+// switch flipped.
+void changeOneControl (const Controls& controls, Random& random)
+{
+    const size_t k = (size_t) random.below ((int) (controls.floats.size() + controls.flips.size()));
+    if (k >= controls.floats.size())
+    {
+        controls.flips[k - controls.floats.size()]();
+        return;
+    }
+    const FloatControl& control = controls.floats[k];
+    control.value->exchange (random.chance (0.2f) ? (random.chance (0.5f) ? control.low : control.high) : control.draw (random));
+}
+
+void flip (std::atomic<bool>& value) { value.exchange (! value.load()); }
+
+// A run of `seconds` of signal through an engine prepared and set up by the caller, with one control
+// changed before some blocks when `automated`; `publish` adds what the engine shows after each block.
+template <typename Engine, typename Publish>
+Output renderScripted (Engine& engine, const Controls& controls, std::atomic<bool>& bypassed, double rate, double seconds,
+                       float loudest, const Layout& layout, const BlockPattern& pattern, bool automated, Random& random,
+                       Publish&& publish)
+{
+    const int length = (int) (rate * seconds);
+    const auto left = makeSignal (random, length, rate, loudest);
+    const auto right = makeSignal (random, length, rate, loudest);
+    return renderBlocks (
+        length, layout, pattern, random, left, right,
+        [&] (float* const* channels, int numChannels, int n) { engine.process (channels, numChannels, n); },
+        [&] (int start)
+        {
+            if (automated && start > 0 && random.chance (0.3f))
+                changeOneControl (controls, random);
+            if (bypassed.load() && random.chance (0.5f))
+                bypassed.exchange (false);
+        },
+        publish);
+}
+
+Output renderSpindraEngine (int mode, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
+{
+    Random random (seed);
+    auto engine = std::make_unique<SpindraEngine>();
+    auto& p = engine->params;
+    const Controls controls { { { &p.depth, 0.0f, 2.0f }, { &p.rate, 0.0f, 2.0f }, { &p.mode, -0.5f, 3.5f },
+                                { &p.stereo, 0.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
+                              { [&] { flip (p.bypassed); } } };
+    randomiseControls (controls, random);
+    p.mode.exchange ((float) mode);
+    engine->numInputChannels = layout.inputs;
+    engine->prepare (rate);
+    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
+    return renderScripted (*engine, controls, p.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (p.lfoDisplay.load());
+                               publishPeaks (*engine, published);
+                           });
+}
+
+Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& layout, const BlockPattern& pattern,
+                            bool automated, uint64_t seed)
+{
+    Random random (seed);
+    auto engine = std::make_unique<nembra::crusher::CrusherEngine>();
+    auto& p = engine->params;
+    auto& e = *engine;
+    const Controls controls { { { &p.bias, 0.0f, 1.0f }, { &p.bits, 1.0f, 16.0f }, { &p.dither, 0.0f, 1.0f },
+                                { &p.inputFilter, -60.0f, 60.0f }, { &p.outputFilter, -60.0f, 60.0f },
+                                { &p.rate, 44.1f, 44100.0f, 3 }, { &p.mix, 0.0f, 1.0f } },
+                              { [&] { flip (p.bypassed); }, [&] { e.setMuLaw (! e.muLawFlags[0].load()); } } };
+    randomiseControls (controls, random);
+    if (random.chance (0.5f))
+        p.bits.exchange ((float) (1 + random.below (16))); // the parameter's whole steps
+    p.dither.exchange (dither ? random.between (0.1f, 1.0f) : 0.0f);
+    engine->setMuLaw (muLaw);
+    engine->prepare (rate);
+    const float loudest = random.chance (0.5f) ? 1.0f : 3.0f;
+    return renderScripted (*engine, controls, p.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+                           [&] (std::vector<float>& published)
+                           {
+                               publishPeaks (*engine, published);
+                               published.push_back ((float) engine->getLatencySamples());
+                           });
+}
+
+Output renderCompressorEngine (int style, double rate, const Layout& layout, const BlockPattern& pattern, bool automated,
+                               uint64_t seed)
+{
+    Random random (seed);
+    auto engine = std::make_unique<nembra::compressor::CompressorEngine>();
+    auto& e = *engine;
+    const Controls controls { { { &e.attackMs, 0.0f, 10.0f, 3 }, { &e.releaseMs, 10.0f, 1000.0f, 3 },
+                                { &e.thresholdDb, -60.0f, 0.0f }, { &e.ratioAmount, 0.0f, 1.0f, 2 },
+                                { &e.outDb, -24.0f, 24.0f }, { &e.chokeDb, -6.0f, 12.0f }, { &e.mix, 0.0f, 1.0f } },
+                              { [&] { flip (e.bypassed); } } };
+    randomiseControls (controls, random);
+    // Styles: as drawn; hard limiting; every control at one end of its range; a quiet signal.
+    if (style == 1)
+    {
+        e.ratioAmount.exchange (1.0f);
+        e.thresholdDb.exchange (random.between (-60.0f, -20.0f));
+    }
+    if (style == 2)
+        for (const auto& control : controls.floats)
+            control.value->exchange (random.chance (0.5f) ? control.low : control.high);
+    engine->prepare (rate);
+    const float loudest = style == 3 ? 0.05f : (random.chance (0.5f) ? 1.0f : 4.0f);
+    return renderScripted (*engine, controls, e.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (e.gainReductionDb.load());
+                               publishPeaks (*engine, published);
+                               published.push_back ((float) engine->getLatencySamples());
+                           });
 }
 
 //==============================================================================
@@ -360,8 +520,7 @@ Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool auto
             out.samples.insert (out.samples.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
         auto& engine = processor->engine;
         out.published.push_back (engine.lfoValue.load());
-        for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
-            out.published.push_back (peak->exchange (0.0f));
+        publishPeaks (engine, out.published);
         start += n;
     }
     processor->releaseResources();
@@ -439,33 +598,35 @@ int main (int argc, char** argv)
         }
     };
 
+    // Every sample rate, block pattern and automation of one engine setting, each run with the next
+    // seed and a channel layout picked by it: `render (rate, layout, pattern, automated, seed)`.
     uint64_t seed = 1;
-    char name[128];
-    for (int type = 0; type < 7; ++type)
+    const auto renderRuns = [&] (const std::string& setting, auto&& render)
+    {
+        char name[160];
         for (size_t r = 0; r < std::size (kRates); ++r)
             for (size_t b = 0; b < std::size (kBlockPatterns); ++b)
                 for (int automated = 0; automated < 2; ++automated, ++seed)
                 {
                     const Layout& layout = kLayouts[seed % std::size (kLayouts)];
-                    std::snprintf (name, sizeof name, "delay_t%d_r%d_b%zu_a%d_c%d%d.raw", type, (int) kRates[r], b,
+                    std::snprintf (name, sizeof name, "%s_r%d_b%zu_a%d_c%d%d.raw", setting.c_str(), (int) kRates[r], b,
                                    automated, layout.channels, layout.inputs);
-                    save (name, renderDelayEngine (type, kRates[r], layout, kBlockPatterns[b], automated != 0, seed));
+                    save (name, render (kRates[r], layout, kBlockPatterns[b], automated != 0, seed));
                 }
+    };
+
+    for (int type = 0; type < 7; ++type)
+        renderRuns ("delay_t" + std::to_string (type), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderDelayEngine (type, rate, layout, pattern, automated, s); });
 
     constexpr float kFeedbacks[] = { 0.0f, 0.5f, -0.9f, 1.0f };
     for (int stereo = 0; stereo < 2; ++stereo)
         for (size_t f = 0; f < std::size (kFeedbacks); ++f)
-            for (size_t r = 0; r < std::size (kRates); ++r)
-                for (size_t b = 0; b < std::size (kBlockPatterns); ++b)
-                    for (int automated = 0; automated < 2; ++automated, ++seed)
-                    {
-                        const Layout& layout = kLayouts[seed % std::size (kLayouts)];
-                        std::snprintf (name, sizeof name, "chorus_s%d_f%zu_r%d_b%zu_a%d_c%d%d.raw", stereo, f, (int) kRates[r],
-                                       b, automated, layout.channels, layout.inputs);
-                        save (name, renderChorusEngine (stereo != 0, kFeedbacks[f], kRates[r], layout, kBlockPatterns[b],
-                                                        automated != 0, seed));
-                    }
+            renderRuns ("chorus_s" + std::to_string (stereo) + "_f" + std::to_string (f),
+                        [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                        { return renderChorusEngine (stereo != 0, kFeedbacks[f], rate, layout, pattern, automated, s); });
 
+    char name[128];
     for (size_t r = 0; r < std::size (kRates); ++r)
         for (size_t b = 1; b < std::size (kBlockPatterns); ++b)
             for (int run = 0; run < 4; ++run, ++seed)
@@ -473,6 +634,25 @@ int main (int argc, char** argv)
                 std::snprintf (name, sizeof name, "delayprocessor_r%d_b%zu_%d.raw", (int) kRates[r], b, run);
                 save (name, renderDelayProcessor (kRates[r], kBlockPatterns[b], run > 0, seed));
             }
+
+    // Each engine below starts from a seed of its own, so that adding configurations to one leaves the
+    // others' files as they were.
+    seed = 10000;
+    for (int mode = 0; mode < 4; ++mode)
+        renderRuns ("spindra_m" + std::to_string (mode), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderSpindraEngine (mode, rate, layout, pattern, automated, s); });
+
+    seed = 20000;
+    for (int muLaw = 0; muLaw < 2; ++muLaw)
+        for (int dither = 0; dither < 2; ++dither)
+            renderRuns ("crusher_u" + std::to_string (muLaw) + "_d" + std::to_string (dither),
+                        [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                        { return renderCrusherEngine (muLaw != 0, dither != 0, rate, layout, pattern, automated, s); });
+
+    seed = 30000;
+    for (int style = 0; style < 4; ++style)
+        renderRuns ("compressor_s" + std::to_string (style), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderCompressorEngine (style, rate, layout, pattern, automated, s); });
 
     ++files;
     if (! writeText (folder + "/delay_parameters.txt", delayParameterReport()))
