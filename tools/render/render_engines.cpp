@@ -8,13 +8,14 @@
 // script of settings, some steady and some changed at block boundaries (every control, the delay
 // type, bypass and reset). Every file holds the output samples of every channel, block by block,
 // followed by what the engine published after each block (meter peaks, LFO value, gain reduction,
-// latency). Inputs and scripts come from a fixed integer generator, so a build renders the same bytes
-// every time. The crusher's dither walks one sequence shared by all its engines in the process, so its
+// latency). Some runs' inputs carry a few NaN, infinite or overflowing samples. Inputs and scripts come
+// from a fixed integer generator, so a build renders the same bytes every time. The crusher's dither walks one sequence shared by all its engines in the process, so its
 // files hold the same bytes only when the tool renders them all in its fixed order.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,153 +161,10 @@ void publishPeaks (Engine& engine, std::vector<float>& published)
 }
 
 //==============================================================================
-struct DelaySettings
-{
-    float timeMs, feedback, tone, spin, mix, pingPong, bpm, syncTicks;
-    bool syncOn;
-};
-
-DelaySettings randomDelaySettings (Random& random)
-{
-    constexpr float ticks[] = { 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 24.0f };
-    return { random.between (10.0f, 300.0f), random.between (0.0f, 1.27f), random.between (0.0f, 127.0f),
-             random.chance (0.3f) ? 0.0f : random.between (0.0f, 100.0f), random.between (0.0f, 1.0f),
-             random.between (-1.0f, 1.0f), random.between (60.0f, 200.0f), ticks[random.below (6)], random.chance (0.25f) };
-}
-
-void applyDelaySettings (DelayEngine& engine, const DelaySettings& s)
-{
-    engine.timeMs.store (s.timeMs);
-    engine.feedback.store (s.feedback);
-    engine.setTone (s.tone);
-    engine.setSpin (s.spin);
-    engine.mix.store (s.mix);
-    engine.setPingPong (s.pingPong);
-    engine.bpm.store (s.bpm);
-    engine.syncTicks.store (s.syncTicks);
-    engine.syncOn.store (s.syncOn);
-}
-
-// One control of the delay engine changed at a block boundary.
-void changeOneDelayControl (DelayEngine& engine, Random& random)
-{
-    switch (random.below (12))
-    {
-        case 0: engine.timeMs.store (random.between (5.0f, 400.0f)); break;
-        case 1: engine.feedback.store (random.between (0.0f, 1.27f)); break;
-        case 2: engine.setTone (random.between (0.0f, 127.0f)); break;
-        case 3: engine.setSpin (random.between (0.0f, 100.0f)); break;
-        case 4: engine.mix.store (random.between (0.0f, 1.0f)); break;
-        case 5: engine.setPingPong (random.between (-1.0f, 1.0f)); break;
-        case 6: engine.syncOn.store (! engine.syncOn.load()); break;
-        case 7: engine.bpm.store (random.between (30.0f, 240.0f)); break;
-        case 8: engine.setType ((unsigned int) random.below (8)); break;
-        case 9: engine.bypassed.store (! engine.bypassed.load()); break;
-        case 10: engine.reset(); break;
-        default: engine.setPingPong ((float) (random.below (101) - 50) * 0.02f); break;
-    }
-}
-
-Output renderDelayEngine (int type, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
-{
-    Random random (seed);
-    const int length = (int) (rate * 0.7);
-    const float loudest = random.chance (0.5f) ? 1.0f : 4.0f;
-    const auto left = makeSignal (random, length, rate, loudest);
-    const auto right = makeSignal (random, length, rate, loudest);
-
-    auto engine = std::make_unique<DelayEngine>();
-    engine->numInputChannels.store (layout.inputs);
-    engine->prepare (rate);
-    applyDelaySettings (*engine, randomDelaySettings (random));
-    engine->setType ((unsigned int) type);
-
-    return renderBlocks (
-        length, layout, pattern, random, left, right,
-        [&] (float* const* channels, int numChannels, int n) { engine->process (channels, numChannels, n); },
-        [&] (int start)
-        {
-            if (automated && start > 0 && random.chance (0.3f))
-                changeOneDelayControl (*engine, random);
-            // Bypass does not stay on for long: the tails after it matter more.
-            if (engine->bypassed.load() && random.chance (0.5f))
-                engine->bypassed.store (false);
-        },
-        [&] (std::vector<float>& published)
-        {
-            published.push_back (engine->lfoValue.load());
-            publishPeaks (*engine, published);
-        });
-}
-
-//==============================================================================
-struct ChorusSettings
-{
-    float timeMs, rateHz, depth, feedback, mix;
-    bool stereo;
-};
-
-void applyChorusSettings (ChorusEngine& engine, const ChorusSettings& s)
-{
-    engine.params.timeMs.exchange (s.timeMs);
-    engine.params.rateHz.exchange (s.rateHz);
-    engine.params.depth.exchange (s.depth);
-    engine.params.feedback.exchange (s.feedback);
-    engine.params.mix.exchange (s.mix);
-    engine.params.stereo.exchange (s.stereo);
-}
-
-void changeOneChorusControl (ChorusEngine& engine, Random& random)
-{
-    switch (random.below (8))
-    {
-        case 0: engine.params.timeMs.exchange (random.between (0.0f, 25.0f)); break;
-        case 1: engine.params.rateHz.exchange (random.between (0.0f, 10.0f)); break;
-        case 2: engine.params.depth.exchange (random.between (0.0f, 1.0f)); break;
-        case 3: engine.params.feedback.exchange (random.between (-1.0f, 1.0f)); break;
-        case 4: engine.params.mix.exchange (random.between (0.0f, 1.0f)); break;
-        case 5: engine.params.stereo.exchange (! engine.params.stereo.load()); break;
-        case 6: engine.params.bypassed.exchange (! engine.params.bypassed.load()); break;
-        default: engine.params.feedback.exchange (random.chance (0.5f) ? 1.0f : -1.0f); break;
-    }
-}
-
-Output renderChorusEngine (bool stereo, float feedback, double rate, const Layout& layout, const BlockPattern& pattern,
-                           bool automated, uint64_t seed)
-{
-    Random random (seed);
-    const int length = (int) (rate * 0.5);
-    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
-    const auto left = makeSignal (random, length, rate, loudest);
-    const auto right = makeSignal (random, length, rate, loudest);
-
-    auto engine = std::make_unique<ChorusEngine>();
-    engine->numInputChannels = layout.inputs;
-    applyChorusSettings (*engine, { random.between (0.0f, 25.0f), random.between (0.0f, 10.0f), random.between (0.0f, 1.0f),
-                                    feedback, random.between (0.2f, 1.0f), stereo });
-    engine->prepare (rate);
-
-    return renderBlocks (
-        length, layout, pattern, random, left, right,
-        [&] (float* const* channels, int numChannels, int n) { engine->process (channels, numChannels, n); },
-        [&] (int start)
-        {
-            if (automated && start > 0 && random.chance (0.3f))
-                changeOneChorusControl (*engine, random);
-            if (engine->params.bypassed.load() && random.chance (0.5f))
-                engine->params.bypassed.exchange (false);
-        },
-        [&] (std::vector<float>& published)
-        {
-            published.push_back (engine->params.lfoDisplay.load());
-            publishPeaks (*engine, published);
-        });
-}
-
-//==============================================================================
-// The Spindra, crusher and compressor controls as tables: every float control with the range its
-// values are drawn from (its parameter's range in the engine's units; `power` > 1 draws the low end
-// more often, as a skewed knob does), every switch as the flip of it.
+// The engines' controls as tables. A float control has the range its values are drawn from (its
+// parameter's range in the engine's units; `power` > 1 draws the low end more often, as a skewed knob
+// does). A setting is a control set through the engine's own setter with a value it draws; an event
+// (a switch flipped, a type, a reset) happens only in a script.
 struct FloatControl
 {
     std::atomic<float>* value;
@@ -322,46 +180,84 @@ struct FloatControl
     }
 };
 
+using Action = std::function<void (Random&)>;
+
 struct Controls
 {
     std::vector<FloatControl> floats;
-    std::vector<std::function<void()>> flips;
+    std::vector<Action> settings, events;
 };
 
 void randomiseControls (const Controls& controls, Random& random)
 {
     for (const auto& control : controls.floats)
         control.value->exchange (control.draw (random));
+    for (const auto& setting : controls.settings)
+        setting (random);
 }
 
-// One control changed at a block boundary: a float anywhere in its range or at one of its ends, or a
-// switch flipped.
+// One control changed at a block boundary: a float anywhere in its range or at one of its ends, a
+// setting drawn anew, or an event.
 void changeOneControl (const Controls& controls, Random& random)
 {
-    const size_t k = (size_t) random.below ((int) (controls.floats.size() + controls.flips.size()));
-    if (k >= controls.floats.size())
+    const size_t floats = controls.floats.size(), settings = controls.settings.size();
+    const size_t k = (size_t) random.below ((int) (floats + settings + controls.events.size()));
+    if (k < floats)
     {
-        controls.flips[k - controls.floats.size()]();
-        return;
+        const FloatControl& control = controls.floats[k];
+        control.value->exchange (random.chance (0.2f) ? (random.chance (0.5f) ? control.low : control.high) : control.draw (random));
     }
-    const FloatControl& control = controls.floats[k];
-    control.value->exchange (random.chance (0.2f) ? (random.chance (0.5f) ? control.low : control.high) : control.draw (random));
+    else if (k < floats + settings)
+        controls.settings[k - floats](random);
+    else
+        controls.events[k - floats - settings](random);
 }
 
-void flip (std::atomic<bool>& value) { value.exchange (! value.load()); }
+Action flip (std::atomic<bool>& value)
+{
+    return [&value] (Random&) { value.exchange (! value.load()); };
+}
 
-// A run of `seconds` of signal through an engine prepared and set up by the caller, with one control
-// changed before some blocks when `automated`; `publish` adds what the engine shows after each block.
-template <typename Engine, typename Publish>
-Output renderScripted (Engine& engine, const Controls& controls, std::atomic<bool>& bypassed, double rate, double seconds,
-                       float loudest, const Layout& layout, const BlockPattern& pattern, bool automated, Random& random,
-                       Publish&& publish)
+// A run's input: both sides' test signals, `seconds` long.
+struct Signals
+{
+    int length;
+    std::vector<float> left, right;
+};
+
+// About one run in seven also carries a few samples that are not finite or overflow on the way (on
+// one side or both), for the engines' recovery.
+Signals makeSignals (Random& random, double rate, double seconds, float loudest)
 {
     const int length = (int) (rate * seconds);
-    const auto left = makeSignal (random, length, rate, loudest);
-    const auto right = makeSignal (random, length, rate, loudest);
+    Signals in { length, makeSignal (random, length, rate, loudest), makeSignal (random, length, rate, loudest) };
+    if (random.chance (0.15f))
+    {
+        constexpr float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 3.0e38f };
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = (size_t) random.below (length);
+            const float value = bad[random.below (4)];
+            const int sides = random.below (3);
+            if (sides != 1)
+                in.left[at] = value;
+            if (sides != 0)
+                in.right[at] = value;
+        }
+    }
+    return in;
+}
+
+// One run of an engine prepared and set up by the caller: one control changed before some blocks when
+// `automated`, a bypass that never stays on for long (the tails after it matter more), and `publish`
+// adding what the engine shows after each block.
+template <typename Engine, typename Publish>
+Output renderScripted (Engine& engine, const Signals& in, const Controls& controls, std::atomic<bool>& bypassed,
+                       const Layout& layout, const BlockPattern& pattern, bool automated, Random& random, Publish&& publish)
+{
     return renderBlocks (
-        length, layout, pattern, random, left, right,
+        in.length, layout, pattern, random, in.left, in.right,
         [&] (float* const* channels, int numChannels, int n) { engine.process (channels, numChannels, n); },
         [&] (int start)
         {
@@ -373,20 +269,80 @@ Output renderScripted (Engine& engine, const Controls& controls, std::atomic<boo
         publish);
 }
 
+Output renderDelayEngine (int type, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
+{
+    Random random (seed);
+    const float loudest = random.chance (0.5f) ? 1.0f : 4.0f;
+    const Signals in = makeSignals (random, rate, 0.7, loudest);
+
+    auto engine = std::make_unique<DelayEngine>();
+    auto& e = *engine;
+    constexpr float ticks[] = { 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 24.0f };
+    const Controls controls {
+        { { &e.timeMs, 5.0f, 400.0f }, { &e.feedback, 0.0f, 1.27f }, { &e.mix, 0.0f, 1.0f }, { &e.bpm, 30.0f, 240.0f } },
+        { [&] (Random& r) { e.setTone (r.between (0.0f, 127.0f)); },
+          [&] (Random& r) { e.setSpin (r.chance (0.3f) ? 0.0f : r.between (0.0f, 100.0f)); },
+          [&] (Random& r) { e.setPingPong (r.chance (0.5f) ? r.between (-1.0f, 1.0f) : (float) (r.below (101) - 50) * 0.02f); },
+          [&] (Random& r) { e.syncTicks.store (ticks[r.below (6)]); } },
+        { flip (e.syncOn), flip (e.bypassed), [&] (Random& r) { e.setType ((unsigned int) r.below (8)); },
+          [&] (Random&) { e.reset(); } }
+    };
+    e.numInputChannels.store (layout.inputs);
+    e.prepare (rate);
+    randomiseControls (controls, random);
+    e.syncOn.store (random.chance (0.25f));
+    e.setType ((unsigned int) type);
+    return renderScripted (e, in, controls, e.bypassed, layout, pattern, automated, random,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (e.lfoValue.load());
+                               publishPeaks (e, published);
+                           });
+}
+
+Output renderChorusEngine (bool stereo, float feedback, double rate, const Layout& layout, const BlockPattern& pattern,
+                           bool automated, uint64_t seed)
+{
+    Random random (seed);
+    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
+    const Signals in = makeSignals (random, rate, 0.5, loudest);
+
+    auto engine = std::make_unique<ChorusEngine>();
+    auto& p = engine->params;
+    const Controls controls { { { &p.timeMs, 0.0f, 25.0f }, { &p.rateHz, 0.0f, 10.0f }, { &p.depth, 0.0f, 1.0f },
+                                { &p.feedback, -1.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
+                              {},
+                              { flip (p.stereo), flip (p.bypassed) } };
+    randomiseControls (controls, random);
+    p.feedback.exchange (feedback);
+    p.stereo.exchange (stereo);
+    engine->numInputChannels = layout.inputs;
+    engine->prepare (rate);
+    return renderScripted (*engine, in, controls, p.bypassed, layout, pattern, automated, random,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (p.lfoDisplay.load());
+                               publishPeaks (*engine, published);
+                           });
+}
+
 Output renderSpindraEngine (int mode, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
     Random random (seed);
+    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
+    const Signals in = makeSignals (random, rate, 0.5, loudest);
+
     auto engine = std::make_unique<SpindraEngine>();
     auto& p = engine->params;
     const Controls controls { { { &p.depth, 0.0f, 2.0f }, { &p.rate, 0.0f, 2.0f }, { &p.mode, -0.5f, 3.5f },
                                 { &p.stereo, 0.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
-                              { [&] { flip (p.bypassed); } } };
+                              {},
+                              { flip (p.bypassed) } };
     randomiseControls (controls, random);
     p.mode.exchange ((float) mode);
     engine->numInputChannels = layout.inputs;
     engine->prepare (rate);
-    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
-    return renderScripted (*engine, controls, p.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+    return renderScripted (*engine, in, controls, p.bypassed, layout, pattern, automated, random,
                            [&] (std::vector<float>& published)
                            {
                                published.push_back (p.lfoDisplay.load());
@@ -398,25 +354,28 @@ Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& 
                             bool automated, uint64_t seed)
 {
     Random random (seed);
+    const float loudest = random.chance (0.5f) ? 1.0f : 3.0f;
+    const Signals in = makeSignals (random, rate, 0.5, loudest);
+
     auto engine = std::make_unique<nembra::crusher::CrusherEngine>();
-    auto& p = engine->params;
     auto& e = *engine;
+    auto& p = e.params;
     const Controls controls { { { &p.bias, 0.0f, 1.0f }, { &p.bits, 1.0f, 16.0f }, { &p.dither, 0.0f, 1.0f },
                                 { &p.inputFilter, -60.0f, 60.0f }, { &p.outputFilter, -60.0f, 60.0f },
                                 { &p.rate, 44.1f, 44100.0f, 3 }, { &p.mix, 0.0f, 1.0f } },
-                              { [&] { flip (p.bypassed); }, [&] { e.setMuLaw (! e.muLawFlags[0].load()); } } };
+                              {},
+                              { flip (p.bypassed), [&] (Random&) { e.setMuLaw (! e.muLawFlags[0].load()); } } };
     randomiseControls (controls, random);
     if (random.chance (0.5f))
         p.bits.exchange ((float) (1 + random.below (16))); // the parameter's whole steps
     p.dither.exchange (dither ? random.between (0.1f, 1.0f) : 0.0f);
-    engine->setMuLaw (muLaw);
-    engine->prepare (rate);
-    const float loudest = random.chance (0.5f) ? 1.0f : 3.0f;
-    return renderScripted (*engine, controls, p.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+    e.setMuLaw (muLaw);
+    e.prepare (rate);
+    return renderScripted (e, in, controls, p.bypassed, layout, pattern, automated, random,
                            [&] (std::vector<float>& published)
                            {
-                               publishPeaks (*engine, published);
-                               published.push_back ((float) engine->getLatencySamples());
+                               publishPeaks (e, published);
+                               published.push_back ((float) e.getLatencySamples());
                            });
 }
 
@@ -424,14 +383,18 @@ Output renderCompressorEngine (int style, double rate, const Layout& layout, con
                                uint64_t seed)
 {
     Random random (seed);
+    // Styles: as drawn; hard limiting; every control at one end of its range; a quiet signal.
+    const float loudest = style == 3 ? 0.05f : (random.chance (0.5f) ? 1.0f : 4.0f);
+    const Signals in = makeSignals (random, rate, 0.5, loudest);
+
     auto engine = std::make_unique<nembra::compressor::CompressorEngine>();
     auto& e = *engine;
     const Controls controls { { { &e.attackMs, 0.0f, 10.0f, 3 }, { &e.releaseMs, 10.0f, 1000.0f, 3 },
                                 { &e.thresholdDb, -60.0f, 0.0f }, { &e.ratioAmount, 0.0f, 1.0f, 2 },
                                 { &e.outDb, -24.0f, 24.0f }, { &e.chokeDb, -6.0f, 12.0f }, { &e.mix, 0.0f, 1.0f } },
-                              { [&] { flip (e.bypassed); } } };
+                              {},
+                              { flip (e.bypassed) } };
     randomiseControls (controls, random);
-    // Styles: as drawn; hard limiting; every control at one end of its range; a quiet signal.
     if (style == 1)
     {
         e.ratioAmount.exchange (1.0f);
@@ -440,14 +403,13 @@ Output renderCompressorEngine (int style, double rate, const Layout& layout, con
     if (style == 2)
         for (const auto& control : controls.floats)
             control.value->exchange (random.chance (0.5f) ? control.low : control.high);
-    engine->prepare (rate);
-    const float loudest = style == 3 ? 0.05f : (random.chance (0.5f) ? 1.0f : 4.0f);
-    return renderScripted (*engine, controls, e.bypassed, rate, 0.5, loudest, layout, pattern, automated, random,
+    e.prepare (rate);
+    return renderScripted (e, in, controls, e.bypassed, layout, pattern, automated, random,
                            [&] (std::vector<float>& published)
                            {
                                published.push_back (e.gainReductionDb.load());
-                               publishPeaks (*engine, published);
-                               published.push_back ((float) engine->getLatencySamples());
+                               publishPeaks (e, published);
+                               published.push_back ((float) e.getLatencySamples());
                            });
 }
 
@@ -472,9 +434,7 @@ constexpr const char* kDelayParameterIds[] = { "Time", "SyncTIME", "Feedback", "
 Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
     Random random (seed);
-    const int length = (int) (rate * 0.7);
-    const auto left = makeSignal (random, length, rate, 2.0f);
-    const auto right = makeSignal (random, length, rate, 2.0f);
+    const Signals in = makeSignals (random, rate, 0.7, 2.0f);
 
     auto processor = std::make_unique<NembraDelayAudioProcessor>();
     TempoHead head;
@@ -499,9 +459,9 @@ Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool auto
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     Output out;
-    for (int start = 0; start < length;)
+    for (int start = 0; start < in.length;)
     {
-        const int n = std::min (nextBlock (pattern, random), length - start);
+        const int n = std::min (nextBlock (pattern, random), in.length - start);
         if (automated && start > 0 && random.chance (0.3f))
         {
             const auto* id = kDelayParameterIds[random.below (10)];
@@ -513,8 +473,8 @@ Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool auto
             set ("Bypass", 1.0f);
 
         buffer.setSize (2, n, false, false, true);
-        buffer.copyFrom (0, 0, left.data() + start, n);
-        buffer.copyFrom (1, 0, right.data() + start, n);
+        buffer.copyFrom (0, 0, in.left.data() + start, n);
+        buffer.copyFrom (1, 0, in.right.data() + start, n);
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             out.samples.insert (out.samples.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
