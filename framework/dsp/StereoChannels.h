@@ -2,7 +2,8 @@
 // How a stereo engine meets the host's buffer. Channel 0 is the left input and output. The right input
 // is channel 1 where the buffer has one and the processor reports two input channels, else channel 0
 // again. The right output is channel 1 in a buffer of exactly two channels; any other buffer gets the
-// mean of both sides on channel 0 and keeps its other channels as they are.
+// mean of both sides on channel 0 and keeps its other channels as they are. (The mean adds the right
+// side first: the sum is the same either way, but of two NaNs it keeps the first one's payload.)
 //   StereoChannels::of (channels, numChannels, numInputChannels)   numChannels >= 1
 //   in (i)                       sample i of both inputs, as a pair
 //   write (i, out)               sample i of both sides, or their mean
@@ -49,7 +50,7 @@ struct StereoChannels
         }
         else
         {
-            left[i] = (outL + outR) * 0.5f;
+            left[i] = (outR + outL) * 0.5f;
         }
     }
 
@@ -63,7 +64,7 @@ struct StereoChannels
         }
         else
         {
-            const float mean = (out.left() + out.right()) * 0.5f;
+            const float mean = (out.right() + out.left()) * 0.5f;
             left[i] = mean;
             peaks.mean = std::max (peaks.mean, std::abs (mean));
         }

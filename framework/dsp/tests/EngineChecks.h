@@ -120,6 +120,24 @@ void effectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone (MakeEngine&& makeE
     EXPECT_EQ (engine->params.lfoDisplay.load(), lfo);
 }
 
+// 1024 samples of silence through the engine, returned; with `bypassInBetween` after one block of 512
+// with the effect off, which comes back on for them.
+template <typename Engine>
+Buffer silenceAfterOptionalBypass (Engine& engine, bool bypassInBetween)
+{
+    using namespace signal_tools;
+    if (bypassInBetween)
+    {
+        engine.params.bypassed.exchange (true);
+        Buffer off = silence (512);
+        render (engine, off);
+        engine.params.bypassed.exchange (false);
+    }
+    Buffer after = silence (1024);
+    render (engine, after);
+    return after;
+}
+
 // Loud input through the engine, every output sample finite and below `bound`, then `tailLength`
 // samples of silence, which must hold no subnormal number. Returns the tail for the test's own decay.
 template <typename Engine>

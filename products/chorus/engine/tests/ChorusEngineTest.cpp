@@ -367,16 +367,7 @@ TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
         first[1][300] = 1.0f;
         render (*engine, first);
 
-        if (bypassInBetween)
-        {
-            engine->params.bypassed.exchange (true);
-            Buffer off = silence (512);
-            render (*engine, off);
-            engine->params.bypassed.exchange (false);
-        }
-
-        Buffer after = silence (1024);
-        render (*engine, after);
+        const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, bypassInBetween);
         if (bypassInBetween)
             EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 0.01);
         else

@@ -12,10 +12,7 @@
 #include "framework/dsp/tests/SignalTools.h"
 
 using nembra::compressor::CompressorEngine;
-using signal_tools::Buffer;
-using signal_tools::noise;
-using signal_tools::render;
-using signal_tools::renderMono;
+using namespace signal_tools;
 
 namespace
 {

@@ -10,10 +10,7 @@
 #include "framework/dsp/tests/SignalTools.h"
 
 using nembra::crusher::CrusherEngine;
-using signal_tools::Buffer;
-using signal_tools::noise;
-using signal_tools::render;
-using signal_tools::renderMono;
+using namespace signal_tools;
 
 namespace
 {

@@ -221,16 +221,7 @@ TEST (SpindraEngine, LeavingBypassStartsFromClearedLines)
         render (*engine, first);
         EXPECT_LT (maxAbs (first[0]), 1.0e-12); // nothing has come out yet
 
-        if (bypassInBetween)
-        {
-            engine->params.bypassed.exchange (true);
-            Buffer off = silence (512);
-            render (*engine, off);
-            engine->params.bypassed.exchange (false);
-        }
-
-        Buffer after = silence (1024);
-        render (*engine, after);
+        const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, bypassInBetween);
         if (bypassInBetween)
             EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 1.0e-12);
         else
