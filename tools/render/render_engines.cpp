@@ -249,15 +249,29 @@ Signals makeSignals (Random& random, double rate, double seconds, float loudest)
     return in;
 }
 
+// The start of every engine's run: its generator, then its input, as loud as `loudest` or, in half of
+// the runs, `louder`.
+struct Run
+{
+    Random random;
+    Signals in;
+
+    Run (uint64_t seed, double rate, double seconds, float loudest, float louder)
+        : random (seed), in (makeSignals (random, rate, seconds, random.chance (0.5f) ? loudest : louder))
+    {
+    }
+};
+
 // One run of an engine prepared and set up by the caller: one control changed before some blocks when
 // `automated`, a bypass that never stays on for long (the tails after it matter more), and `publish`
 // adding what the engine shows after each block.
 template <typename Engine, typename Publish>
-Output renderScripted (Engine& engine, const Signals& in, const Controls& controls, std::atomic<bool>& bypassed,
-                       const Layout& layout, const BlockPattern& pattern, bool automated, Random& random, Publish&& publish)
+Output renderScripted (Engine& engine, Run& run, const Controls& controls, std::atomic<bool>& bypassed, const Layout& layout,
+                       const BlockPattern& pattern, bool automated, Publish&& publish)
 {
+    Random& random = run.random;
     return renderBlocks (
-        in.length, layout, pattern, random, in.left, in.right,
+        run.in.length, layout, pattern, random, run.in.left, run.in.right,
         [&] (float* const* channels, int numChannels, int n) { engine.process (channels, numChannels, n); },
         [&] (int start)
         {
@@ -269,12 +283,25 @@ Output renderScripted (Engine& engine, const Signals& in, const Controls& contro
         publish);
 }
 
+// The chorus and Spindra: the layout's input count, prepare, and the LFO lamp and the meters published.
+template <typename Engine>
+Output renderStereoEngine (Engine& engine, Run& run, const Controls& controls, double rate, const Layout& layout,
+                           const BlockPattern& pattern, bool automated)
+{
+    engine.numInputChannels = layout.inputs;
+    engine.prepare (rate);
+    return renderScripted (engine, run, controls, engine.params.bypassed, layout, pattern, automated,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (engine.params.lfoDisplay.load());
+                               publishPeaks (engine, published);
+                           });
+}
+
 Output renderDelayEngine (int type, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const float loudest = random.chance (0.5f) ? 1.0f : 4.0f;
-    const Signals in = makeSignals (random, rate, 0.7, loudest);
-
+    Run run (seed, rate, 0.7, 1.0f, 4.0f);
+    Random& random = run.random;
     auto engine = std::make_unique<DelayEngine>();
     auto& e = *engine;
     constexpr float ticks[] = { 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 24.0f };
@@ -292,7 +319,7 @@ Output renderDelayEngine (int type, double rate, const Layout& layout, const Blo
     randomiseControls (controls, random);
     e.syncOn.store (random.chance (0.25f));
     e.setType ((unsigned int) type);
-    return renderScripted (e, in, controls, e.bypassed, layout, pattern, automated, random,
+    return renderScripted (e, run, controls, e.bypassed, layout, pattern, automated,
                            [&] (std::vector<float>& published)
                            {
                                published.push_back (e.lfoValue.load());
@@ -303,60 +330,38 @@ Output renderDelayEngine (int type, double rate, const Layout& layout, const Blo
 Output renderChorusEngine (bool stereo, float feedback, double rate, const Layout& layout, const BlockPattern& pattern,
                            bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
-    const Signals in = makeSignals (random, rate, 0.5, loudest);
-
+    Run run (seed, rate, 0.5, 1.0f, 6.0f);
     auto engine = std::make_unique<ChorusEngine>();
     auto& p = engine->params;
     const Controls controls { { { &p.timeMs, 0.0f, 25.0f }, { &p.rateHz, 0.0f, 10.0f }, { &p.depth, 0.0f, 1.0f },
                                 { &p.feedback, -1.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
                               {},
                               { flip (p.stereo), flip (p.bypassed) } };
-    randomiseControls (controls, random);
+    randomiseControls (controls, run.random);
     p.feedback.exchange (feedback);
     p.stereo.exchange (stereo);
-    engine->numInputChannels = layout.inputs;
-    engine->prepare (rate);
-    return renderScripted (*engine, in, controls, p.bypassed, layout, pattern, automated, random,
-                           [&] (std::vector<float>& published)
-                           {
-                               published.push_back (p.lfoDisplay.load());
-                               publishPeaks (*engine, published);
-                           });
+    return renderStereoEngine (*engine, run, controls, rate, layout, pattern, automated);
 }
 
 Output renderSpindraEngine (int mode, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
-    const Signals in = makeSignals (random, rate, 0.5, loudest);
-
+    Run run (seed, rate, 0.5, 1.0f, 6.0f);
     auto engine = std::make_unique<SpindraEngine>();
     auto& p = engine->params;
     const Controls controls { { { &p.depth, 0.0f, 2.0f }, { &p.rate, 0.0f, 2.0f }, { &p.mode, -0.5f, 3.5f },
                                 { &p.stereo, 0.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
                               {},
                               { flip (p.bypassed) } };
-    randomiseControls (controls, random);
+    randomiseControls (controls, run.random);
     p.mode.exchange ((float) mode);
-    engine->numInputChannels = layout.inputs;
-    engine->prepare (rate);
-    return renderScripted (*engine, in, controls, p.bypassed, layout, pattern, automated, random,
-                           [&] (std::vector<float>& published)
-                           {
-                               published.push_back (p.lfoDisplay.load());
-                               publishPeaks (*engine, published);
-                           });
+    return renderStereoEngine (*engine, run, controls, rate, layout, pattern, automated);
 }
 
 Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& layout, const BlockPattern& pattern,
                             bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const float loudest = random.chance (0.5f) ? 1.0f : 3.0f;
-    const Signals in = makeSignals (random, rate, 0.5, loudest);
-
+    Run run (seed, rate, 0.5, 1.0f, 3.0f);
+    Random& random = run.random;
     auto engine = std::make_unique<nembra::crusher::CrusherEngine>();
     auto& e = *engine;
     auto& p = e.params;
@@ -371,7 +376,7 @@ Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& 
     p.dither.exchange (dither ? random.between (0.1f, 1.0f) : 0.0f);
     e.setMuLaw (muLaw);
     e.prepare (rate);
-    return renderScripted (e, in, controls, p.bypassed, layout, pattern, automated, random,
+    return renderScripted (e, run, controls, p.bypassed, layout, pattern, automated,
                            [&] (std::vector<float>& published)
                            {
                                publishPeaks (e, published);
@@ -382,11 +387,9 @@ Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& 
 Output renderCompressorEngine (int style, double rate, const Layout& layout, const BlockPattern& pattern, bool automated,
                                uint64_t seed)
 {
-    Random random (seed);
     // Styles: as drawn; hard limiting; every control at one end of its range; a quiet signal.
-    const float loudest = style == 3 ? 0.05f : (random.chance (0.5f) ? 1.0f : 4.0f);
-    const Signals in = makeSignals (random, rate, 0.5, loudest);
-
+    Run run (seed, rate, 0.5, style == 3 ? 0.05f : 1.0f, style == 3 ? 0.05f : 4.0f);
+    Random& random = run.random;
     auto engine = std::make_unique<nembra::compressor::CompressorEngine>();
     auto& e = *engine;
     const Controls controls { { { &e.attackMs, 0.0f, 10.0f, 3 }, { &e.releaseMs, 10.0f, 1000.0f, 3 },
@@ -404,7 +407,7 @@ Output renderCompressorEngine (int style, double rate, const Layout& layout, con
         for (const auto& control : controls.floats)
             control.value->exchange (random.chance (0.5f) ? control.low : control.high);
     e.prepare (rate);
-    return renderScripted (e, in, controls, e.bypassed, layout, pattern, automated, random,
+    return renderScripted (e, run, controls, e.bypassed, layout, pattern, automated,
                            [&] (std::vector<float>& published)
                            {
                                published.push_back (e.gainReductionDb.load());
