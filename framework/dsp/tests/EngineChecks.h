@@ -138,6 +138,23 @@ Buffer silenceAfterOptionalBypass (Engine& engine, bool bypassInBetween)
     return after;
 }
 
+// Half a second of noise, then the effect off for a block while Mix is set to 0, and on again: `in`
+// through the engine, returned.
+template <typename Engine>
+Buffer afterMixZeroedWhileOff (Engine& engine, Buffer in)
+{
+    using namespace signal_tools;
+    Buffer warmUp = stereoNoise (24000);
+    render (engine, warmUp);
+    engine.params.bypassed.exchange (true);
+    Buffer off = stereoNoise (512);
+    render (engine, off);
+    engine.params.mix.exchange (0.0f);
+    engine.params.bypassed.exchange (false);
+    render (engine, in);
+    return in;
+}
+
 // Loud input through the engine, every output sample finite and below `bound`, then `tailLength`
 // samples of silence, which must hold no subnormal number. Returns the tail for the test's own decay.
 template <typename Engine>

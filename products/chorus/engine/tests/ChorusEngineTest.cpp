@@ -376,16 +376,8 @@ TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
 
     // Mix set to 0 while off: the mix smoother glides from its old value instead of jumping.
     auto engine = makeEngine ({ 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, true });
-    Buffer warmUp = stereoNoise (24000);
-    render (*engine, warmUp);
-    engine->params.bypassed.exchange (true);
-    Buffer off = stereoNoise (512);
-    render (*engine, off);
-    engine->params.mix.exchange (0.0f);
-    engine->params.bypassed.exchange (false);
     const Buffer in = { noise (4800, 0.5f, 5), noise (4800, 0.5f, 6) };
-    Buffer out = in;
-    render (*engine, out);
+    const Buffer out = engine_checks::afterMixZeroedWhileOff (*engine, in);
     EXPECT_GT (maxAbsDifference (out[0], in[0], 0, 10), 0.05);
     EXPECT_LT (maxAbsDifference (out[0], in[0], 2400), 1.0e-6);
 }

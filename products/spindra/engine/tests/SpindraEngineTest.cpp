@@ -192,19 +192,8 @@ TEST (SpindraEngine, EffectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone)
 TEST (SpindraEngine, LeavingBypassSnapsTheSmoothers)
 {
     auto engine = makeEngine ({ 1.0f, 1.0f, (float) kChorus, 1.0f, 0.5f });
-    Buffer warmUp = stereoNoise (24000);
-    render (*engine, warmUp);
-
-    engine->params.bypassed.exchange (true);
-    Buffer off = stereoNoise (512);
-    render (*engine, off);
-    engine->params.mix.exchange (0.0f);
-    engine->params.bypassed.exchange (false);
-
     const Buffer in = { noise (512, 0.5f, 7), noise (512, 0.5f, 8) };
-    Buffer out = in;
-    render (*engine, out);
-    EXPECT_EQ (out, in);
+    EXPECT_EQ (engine_checks::afterMixZeroedWhileOff (*engine, in), in);
 }
 
 // An impulse still inside the lines when Effect goes off must not come out after it comes back on.
