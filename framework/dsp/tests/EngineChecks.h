@@ -10,12 +10,23 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "framework/dsp/tests/SignalTools.h"
 
 namespace engine_checks
 {
 using signal_tools::Buffer;
+
+// A new engine with the settings applied, then prepared, as after the processor's prepareToPlay.
+template <typename Engine, typename Settings, typename Apply>
+std::unique_ptr<Engine> preparedEngine (const Settings& settings, double fs, Apply&& apply)
+{
+    auto engine = std::make_unique<Engine>();
+    apply (*engine, settings);
+    engine->prepare (fs);
+    return engine;
+}
 
 // One-channel buffers, a processor with one input channel, and buffers with extra channels all come
 // down to the two-channel engine fed with the right pair: both its sides on channels 0 and 1, or their

@@ -39,10 +39,7 @@ void apply (ChorusEngine& engine, const Settings& s)
 
 std::unique_ptr<ChorusEngine> makeEngine (const Settings& s)
 {
-    auto engine = std::make_unique<ChorusEngine>();
-    apply (*engine, s);
-    engine->prepare (kFs);
-    return engine;
+    return engine_checks::preparedEngine<ChorusEngine> (s, kFs, apply);
 }
 
 // The wet signal of one side with its delay at zero: emphasis, both band limits, de-emphasis.

@@ -39,10 +39,7 @@ void apply (SpindraEngine& engine, const Settings& s)
 // A prepared engine holding the settings, as after the processor's prepareToPlay.
 std::unique_ptr<SpindraEngine> makeEngine (const Settings& s, double fs = kFs)
 {
-    auto engine = std::make_unique<SpindraEngine>();
-    apply (*engine, s);
-    engine->prepare (fs);
-    return engine;
+    return engine_checks::preparedEngine<SpindraEngine> (s, fs, apply);
 }
 
 // The wet path with every delay at zero: cross-mix, two band limits per side, output gain.
