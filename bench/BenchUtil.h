@@ -6,8 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
+#include "framework/dsp/tests/StereoNoise.h"
 
 constexpr double kBenchRate = 48000.0;
 constexpr int kBenchBlock = 512;
@@ -19,22 +18,7 @@ inline void setAudioCounters (benchmark::State& state, int blockSize = kBenchBlo
     state.counters["realtime"] = Counter (blockSize / rate, Counter::kIsIterationInvariantRate);
 }
 
-// One stereo block of noise, the same for every engine and its peer.
-struct Block
-{
-    std::vector<float> left, right;
-    explicit Block (int n) : left ((size_t) n), right ((size_t) n) {}
-};
+// One stereo block of noise, the same for every engine and its peer (and the delay engine's tests).
+using Block = signal_tools::StereoSignal;
 
-inline Block noiseBlock (int n, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    Block b (n);
-    for (int i = 0; i < n; ++i)
-    {
-        b.left[(size_t) i] = dist (rng);
-        b.right[(size_t) i] = dist (rng);
-    }
-    return b;
-}
+inline Block noiseBlock (int n, float amplitude, unsigned seed) { return signal_tools::interleavedNoise (n, amplitude, seed); }

@@ -62,38 +62,23 @@ BENCHMARK (BM_DelayEngineSilentTail)->ArgName ("type")->DenseRange (0, 6)->Unit 
 
 #include "framework/dsp/ButterworthBank.h"
 #include "framework/dsp/DspMath.h"
+#include "framework/dsp/Quad.h"
 #include "framework/dsp/Saturation.h"
+#include "framework/dsp/SvfStage.h"
 
 namespace
 {
+using nembra::dsp::Quad;
+
+// One section's states in the four lanes; its tick is the engine's nembra::dsp::svfTick.
 struct FloorSection
 {
-    __m128 s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps();
+    Quad s1 { _mm_setzero_ps() }, s2 { _mm_setzero_ps() };
 
-    // One tick of the section; returns the band-pass output, lowpassOut takes the low-pass one.
-    __m128 tick (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard,
-                 __m128& lowpassOut) noexcept
+    nembra::dsp::SvfTick<Quad> tick (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG,
+                                     __m128 guard) noexcept
     {
-        const __m128 v = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (x, _mm_add_ps (_mm_mul_ps (s1, gPlusTwoR), s2)), d), g);
-        const __m128 bp = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s1, v), sqrtG), invSqrtG);
-        s1 = _mm_add_ps (_mm_add_ps (bp, v), guard);
-        const __m128 gb = _mm_mul_ps (g, bp);
-        lowpassOut = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (s2, gb), sqrtG), invSqrtG);
-        s2 = _mm_add_ps (_mm_add_ps (lowpassOut, gb), guard);
-        return bp;
-    }
-
-    __m128 lowpass (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard) noexcept
-    {
-        __m128 lp;
-        tick (x, g, gPlusTwoR, d, sqrtG, invSqrtG, guard, lp);
-        return lp;
-    }
-
-    __m128 bandpass (__m128 x, __m128 g, __m128 gPlusTwoR, __m128 d, __m128 sqrtG, __m128 invSqrtG, __m128 guard) noexcept
-    {
-        __m128 lp;
-        return tick (x, g, gPlusTwoR, d, sqrtG, invSqrtG, guard, lp);
+        return nembra::dsp::svfTick (Quad { x }, s1, s2, { { g }, { gPlusTwoR }, { d }, { sqrtG }, { invSqrtG } }, Quad { guard });
     }
 };
 
@@ -145,10 +130,10 @@ void BM_DelayFloorBbdFilters (benchmark::State& state)
             const __m128 x = _mm_setr_ps (input.left[(size_t) i], input.right[(size_t) i], input.right[(size_t) i], input.left[(size_t) i]);
             __m128 y = x;
             for (int k = 0; k < 4; ++k)
-                y = banks[k].lowpass (y, g, gPlusTwoR[k], d[k], sqrtG, invSqrtG, guard);
+                y = banks[k].tick (y, g, gPlusTwoR[k], d[k], sqrtG, invSqrtG, guard).lowpass.v;
             // The engine's saturation; a pair's operations act on all four lanes of its register alike.
             const __m128 sat = nembra::dsp::padeSaturate<nembra::dsp::SaturationOrder::divideThenScale> (nembra::dsp::StereoPair { y }).v;
-            sum = _mm_add_ps (sum, _mm_mul_ps (toneTwoR, tone.bandpass (sat, toneG, toneGPlusTwoR, toneD, toneSqrtG, toneInvSqrtG, guard)));
+            sum = _mm_add_ps (sum, _mm_mul_ps (toneTwoR, tone.tick (sat, toneG, toneGPlusTwoR, toneD, toneSqrtG, toneInvSqrtG, guard).bandpass.v));
         }
         benchmark::DoNotOptimize (sum);
     }

@@ -4,6 +4,7 @@
 //   prepare (sampleRate)   clears the states and tunes both halves
 //   tick (x) -> float      the band-limited sample
 //   reset ()               clears the states, keeps the tuning
+//   statesAreSane ()       every state short of overflow (nembra::dsp::isSane), none NaN
 // Constructed as a 1000 Hz high-pass at 44100 Hz with its stage at SvfStage's defaults; prepare before use.
 
 #include "framework/dsp/DspMath.h"
@@ -39,5 +40,10 @@ struct BandLimitFilter
     {
         lowCut.state = 0.0f;
         stage.clearState();
+    }
+
+    bool statesAreSane() const noexcept
+    {
+        return nembra::dsp::isSane (lowCut.state) && nembra::dsp::isSane (stage.s1) && nembra::dsp::isSane (stage.s2);
     }
 };

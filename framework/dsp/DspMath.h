@@ -7,15 +7,20 @@
 //   nembra::dsp::tanSeries(x)            x + x^3 * 0.333333 + x^5 * 0.133333 after clamping x to 1.50845
 //   nembra::dsp::onePoleGain(g)          G = g / (g + 1)
 //   nembra::dsp::onePoleLowpass(x, G, state)  trapezoidal one-pole step, returns the low-pass output
+//   nembra::dsp::onePoleLowpass(x, G, state, guard)  the same for any lane type (float, StereoPair, ...)
+//   nembra::dsp::glide(value, target, coefficient, guard)  one smoother step: value moves toward target
 //   nembra::dsp::hermite(xm1, x0, x1, x2, t)  4-point Catmull-Rom from x0 (t = 0) to x1 (t = 1)
 //   nembra::dsp::HermiteCoefficients        the same, split: coefficients once, evaluate at many t
 //   nembra::dsp::floorToInt(x)           (int) floor(x) for |x| < 2^31, without a library call
+//   nembra::dsp::isFinite(x)             neither inf nor NaN;  isSane(state): |state| < 1e15, not NaN
 //
 // Every formula keeps the evaluation order written here: the engines must stay bit-exact, so none of
 // them may be regrouped (framework_dsp also turns floating-point contraction off for its users).
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace nembra::dsp
 {
@@ -42,13 +47,27 @@ inline float onePoleGain (float g) noexcept
     return g / (g + 1.0f);
 }
 
-// One trapezoidal one-pole step; the high-pass output is x minus the returned low-pass output.
+// One trapezoidal one-pole step; the high-pass output is x minus the returned low-pass output. Each
+// lane of a vector type gets exactly the float operations.
+template <typename Lane>
+inline Lane onePoleLowpass (Lane x, Lane G, Lane& state, Lane guard) noexcept
+{
+    const Lane v = (x - state) * G;
+    const Lane low = state + v;
+    state = low + v + guard;
+    return low;
+}
+
 inline float onePoleLowpass (float x, float G, float& state) noexcept
 {
-    const float v = (x - state) * G;
-    const float low = state + v;
-    state = low + v + kDenormalGuard;
-    return low;
+    return onePoleLowpass (x, G, state, kDenormalGuard);
+}
+
+// One step of a one-pole parameter smoother: `coefficient` of the gap to the target, then the guard.
+template <typename Lane>
+inline Lane glide (Lane value, Lane target, Lane coefficient, Lane guard) noexcept
+{
+    return (target - value) * coefficient + value + guard;
 }
 
 // Four-point, third-order Hermite (Catmull-Rom) between x0 (t = 0) and x1 (t = 1); xm1 lies on the
@@ -83,5 +102,16 @@ inline int32_t floorToInt (float x) noexcept
 {
     const int32_t i = (int32_t) x;
     return (float) i > x ? i - 1 : i;
+}
+
+inline bool isFinite (float x) noexcept
+{
+    return std::fabs (x) <= std::numeric_limits<float>::max();
+}
+
+// Far beyond any signal (about +300 dB): a state past it is about to overflow. False for NaN as well.
+inline bool isSane (float state) noexcept
+{
+    return std::abs (state) < 1.0e15f;
 }
 } // namespace nembra::dsp

@@ -22,7 +22,7 @@ struct OnePoleSmoother
 
     float step (float target) noexcept
     {
-        value = (target - value) * coefficient + value + nembra::dsp::kDenormalGuard;
+        value = nembra::dsp::glide (value, target, coefficient, nembra::dsp::kDenormalGuard);
         return value;
     }
 };

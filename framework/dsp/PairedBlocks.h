@@ -32,35 +32,29 @@ struct OnePolePair
     }
 
     // onePoleLowpass: the low-pass output.
-    StereoPair lowpass (StereoPair x, StereoPair guard) noexcept
-    {
-        const StereoPair v = (x - state) * G;
-        const StereoPair low = state + v;
-        state = low + v + guard;
-        return low;
-    }
+    StereoPair lowpass (StereoPair x, StereoPair guard) noexcept { return onePoleLowpass (x, G, state, guard); }
 
     // EmphasisFilter::tick with the given shelf gains.
     StereoPair shelf (StereoPair x, StereoPair gain, StereoPair guard) noexcept { return x + gain * (x - lowpass (x, guard)); }
 };
 
+// SvfStage::coefficients of two stages, as pairs.
+inline SvfCoefficients<StereoPair> pairCoefficients (const SvfStage& l, const SvfStage& r) noexcept
+{
+    return { StereoPair::of (l.g, r.g), StereoPair::of (l.gPlusTwoR, r.gPlusTwoR), StereoPair::of (l.d, r.d),
+             StereoPair::of (l.sqrtG, r.sqrtG), StereoPair::of (l.invSqrtG, r.invSqrtG) };
+}
+
 struct BandLimitPair
 {
     OnePolePair lowCut;
-    StereoPair gPlusTwoR, d, g, sqrtG, invSqrtG, s1, s2;
+    SvfCoefficients<StereoPair> stage;
+    StereoPair s1, s2;
 
     static BandLimitPair of (const BandLimitFilter& l, const BandLimitFilter& r) noexcept
     {
-        const SvfStage& a = l.stage;
-        const SvfStage& b = r.stage;
-        return { OnePolePair::of (l.lowCut, r.lowCut),
-                 StereoPair::of (a.gPlusTwoR, b.gPlusTwoR),
-                 StereoPair::of (a.d, b.d),
-                 StereoPair::of (a.g, b.g),
-                 StereoPair::of (a.sqrtG, b.sqrtG),
-                 StereoPair::of (a.invSqrtG, b.invSqrtG),
-                 StereoPair::of (a.s1, b.s1),
-                 StereoPair::of (a.s2, b.s2) };
+        return { OnePolePair::of (l.lowCut, r.lowCut), pairCoefficients (l.stage, r.stage),
+                 StereoPair::of (l.stage.s1, r.stage.s1), StereoPair::of (l.stage.s2, r.stage.s2) };
     }
 
     void store (BandLimitFilter& l, BandLimitFilter& r) const noexcept
@@ -72,17 +66,11 @@ struct BandLimitPair
         r.stage.s2 = s2.right();
     }
 
-    // The one-pole high-pass, then SvfStage::tick's low-pass output, in their order.
+    // BandLimitFilter::tick: the one-pole high-pass, then the stage's low-pass output.
     StereoPair tick (StereoPair x, StereoPair guard) noexcept
     {
         const StereoPair highpass = x - lowCut.lowpass (x, guard);
-        const StereoPair v = (highpass - (s1 * gPlusTwoR + s2)) * d * g;
-        const StereoPair bp = (s1 + v) * sqrtG * invSqrtG;
-        s1 = bp + v + guard;
-        const StereoPair gb = g * bp;
-        const StereoPair lp = (s2 + gb) * sqrtG * invSqrtG;
-        s2 = lp + gb + guard;
-        return lp;
+        return svfTick (highpass, s1, s2, stage, guard).lowpass;
     }
 };
 
@@ -113,36 +101,20 @@ struct LineTaps
         line.readIndex = readIndex;
     }
 
-    struct Points
-    {
-        float xm1, x0, x1, x2;
-    };
-
     // DelayLine::tick up to the interpolation: the write, then the four points around the read.
-    Points tick (float x, int32_t delayInt) noexcept
-    {
-        buffer[writeIndex] = x;
-        readIndex = writeIndex - delayInt;
-        const float x0 = buffer[readIndex & mask];
-        // Below one sample of delay there is no newer neighbour: x0 stands in for it.
-        const float xm1 = delayInt > 0 ? buffer[(readIndex + 1) & mask] : x0;
-        const float x1 = buffer[(readIndex - 1) & mask];
-        const float x2 = buffer[(readIndex - 2) & mask];
-        writeIndex = (writeIndex + 1) & mask;
-        return { xm1, x0, x1, x2 };
-    }
+    TapPoints tick (float x, int32_t delayInt) noexcept { return writeAndFetch (buffer, mask, writeIndex, readIndex, x, delayInt); }
 
     float read (float x, int32_t delayInt, float t) noexcept
     {
-        const Points p = tick (x, delayInt);
+        const TapPoints p = tick (x, delayInt);
         return hermite (p.xm1, p.x0, p.x1, p.x2, t);
     }
 
     // DelayLine::tick of two lines, x.left () into l and x.right () into r, both reads as one pair.
     static StereoPair read (LineTaps& l, LineTaps& r, StereoPair x, IntPair delayInt, StereoPair t) noexcept
     {
-        const Points a = l.tick (x.left(), delayInt.left);
-        const Points b = r.tick (x.right(), delayInt.right);
+        const TapPoints a = l.tick (x.left(), delayInt.left);
+        const TapPoints b = r.tick (x.right(), delayInt.right);
         return hermitePair (StereoPair::of (a.xm1, b.xm1), StereoPair::of (a.x0, b.x0), StereoPair::of (a.x1, b.x1),
                             StereoPair::of (a.x2, b.x2), t);
     }

@@ -6,10 +6,42 @@
 //   setShape (k, twoR)        write a shape and recompute the coefficients from the stored cutoffHz
 //   tick (x) -> SvfOutputs    low-pass, band-pass, and band-pass normalised to unity at the centre
 //   clearState ()             s1 = s2 = 0
+//   coefficients ()           what tick reads, for nembra::dsp::svfTick
+// nembra::dsp::svfTick is that tick for any lane type (float, StereoPair, Quad): the engines run
+// several sections side by side with it, each lane getting exactly the scalar operations.
 
 #include <cmath>
 
 #include "framework/dsp/DspMath.h"
+
+namespace nembra::dsp
+{
+template <typename Lane>
+struct SvfCoefficients
+{
+    Lane g, gPlusTwoR, d, sqrtG, invSqrtG;
+};
+
+template <typename Lane>
+struct SvfTick
+{
+    Lane lowpass, bandpass;
+};
+
+// One trapezoidal step of a section with states s1 and s2, each state guarded after its update.
+// Written left to right on purpose: sqrtG * invSqrtG is 1 only up to rounding.
+template <typename Lane>
+inline SvfTick<Lane> svfTick (Lane x, Lane& s1, Lane& s2, const SvfCoefficients<Lane>& c, Lane guard) noexcept
+{
+    const Lane v = (x - (s1 * c.gPlusTwoR + s2)) * c.d * c.g;
+    const Lane bp = (s1 + v) * c.sqrtG * c.invSqrtG;
+    s1 = bp + v + guard;
+    const Lane gb = c.g * bp;
+    const Lane lp = (s2 + gb) * c.sqrtG * c.invSqrtG;
+    s2 = lp + gb + guard;
+    return { lp, bp };
+}
+} // namespace nembra::dsp
 
 struct SvfOutputs
 {
@@ -70,17 +102,12 @@ struct SvfStage
         s2 = 0.0f;
     }
 
+    nembra::dsp::SvfCoefficients<float> coefficients() const noexcept { return { g, gPlusTwoR, d, sqrtG, invSqrtG }; }
+
     SvfOutputs tick (float x) noexcept
     {
-        using nembra::dsp::kDenormalGuard;
-        // Written left to right on purpose: sqrtG * invSqrtG is 1 only up to rounding.
-        const float v = (x - (s1 * gPlusTwoR + s2)) * d * g;
-        const float bp = (s1 + v) * sqrtG * invSqrtG;
-        s1 = bp + v + kDenormalGuard;
-        const float gb = g * bp;
-        const float lp = (s2 + gb) * sqrtG * invSqrtG;
-        s2 = lp + gb + kDenormalGuard;
-        return { lp, bp, twoR * bp };
+        const auto out = nembra::dsp::svfTick (x, s1, s2, coefficients(), nembra::dsp::kDenormalGuard);
+        return { out.lowpass, out.bandpass, twoR * out.bandpass };
     }
 
 private:

@@ -1,5 +1,5 @@
-// Renders the delay and chorus engines, and the delay processor, over several hundred fixed
-// configurations into raw files, so that two builds can be compared byte for byte:
+// Renders the five engines, and the delay processor, over several hundred fixed configurations into
+// raw files, so that two builds can be compared byte for byte:
 //
 //     nembra_render <output folder>
 //     cmp -s before/<file> after/<file>      (or: diff -r before after)
@@ -7,19 +7,26 @@
 // Each configuration is one sample rate, one channel layout, one pattern of block sizes and one
 // script of settings, some steady and some changed at block boundaries (every control, the delay
 // type, bypass and reset). Every file holds the output samples of every channel, block by block,
-// followed by what the engine published after each block (meter peaks, LFO value). Inputs and
-// scripts come from a fixed integer generator, so a build renders the same bytes every time.
+// followed by what the engine published after each block (meter peaks, LFO value, gain reduction,
+// latency). Some runs' inputs carry a few NaN, infinite or overflowing samples. Inputs and scripts come
+// from a fixed integer generator, so a build renders the same bytes every time. The crusher's dither walks one sequence shared by all its engines in the process, so its
+// files hold the same bytes only when the tool renders them all in its fixed order.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "products/chorus/engine/ChorusEngine.h"
+#include "products/compressor/engine/CompressorEngine.h"
+#include "products/crusher/engine/CrusherEngine.h"
 #include "products/delay/DelaySync.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/engine/DelayEngine.h"
+#include "products/spindra/engine/SpindraEngine.h"
 
 namespace
 {
@@ -145,150 +152,268 @@ Output renderBlocks (int length, const Layout& layout, const BlockPattern& patte
     return out;
 }
 
-//==============================================================================
-struct DelaySettings
+// The four meter peaks, each taken as the editor takes it.
+template <typename Engine>
+void publishPeaks (Engine& engine, std::vector<float>& published)
 {
-    float timeMs, feedback, tone, spin, mix, pingPong, bpm, syncTicks;
-    bool syncOn;
+    for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
+        published.push_back (peak->exchange (0.0f));
+}
+
+//==============================================================================
+// The engines' controls as tables. A float control has the range its values are drawn from (its
+// parameter's range in the engine's units; `power` > 1 draws the low end more often, as a skewed knob
+// does). A setting is a control set through the engine's own setter with a value it draws; an event
+// (a switch flipped, a type, a reset) happens only in a script.
+struct FloatControl
+{
+    std::atomic<float>* value;
+    float low, high;
+    int power = 1;
+
+    float draw (Random& random) const
+    {
+        float u = random.unit();
+        for (int k = 1; k < power; ++k)
+            u *= random.unit();
+        return low + (high - low) * u;
+    }
 };
 
-DelaySettings randomDelaySettings (Random& random)
+using Action = std::function<void (Random&)>;
+
+struct Controls
 {
-    constexpr float ticks[] = { 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 24.0f };
-    return { random.between (10.0f, 300.0f), random.between (0.0f, 1.27f), random.between (0.0f, 127.0f),
-             random.chance (0.3f) ? 0.0f : random.between (0.0f, 100.0f), random.between (0.0f, 1.0f),
-             random.between (-1.0f, 1.0f), random.between (60.0f, 200.0f), ticks[random.below (6)], random.chance (0.25f) };
+    std::vector<FloatControl> floats;
+    std::vector<Action> settings, events;
+};
+
+void randomiseControls (const Controls& controls, Random& random)
+{
+    for (const auto& control : controls.floats)
+        control.value->exchange (control.draw (random));
+    for (const auto& setting : controls.settings)
+        setting (random);
 }
 
-void applyDelaySettings (DelayEngine& engine, const DelaySettings& s)
+// One control changed at a block boundary: a float anywhere in its range or at one of its ends, a
+// setting drawn anew, or an event.
+void changeOneControl (const Controls& controls, Random& random)
 {
-    engine.timeMs.store (s.timeMs);
-    engine.feedback.store (s.feedback);
-    engine.setTone (s.tone);
-    engine.setSpin (s.spin);
-    engine.mix.store (s.mix);
-    engine.setPingPong (s.pingPong);
-    engine.bpm.store (s.bpm);
-    engine.syncTicks.store (s.syncTicks);
-    engine.syncOn.store (s.syncOn);
-}
-
-// One control of the delay engine changed at a block boundary.
-void changeOneDelayControl (DelayEngine& engine, Random& random)
-{
-    switch (random.below (12))
+    const size_t floats = controls.floats.size(), settings = controls.settings.size();
+    const size_t k = (size_t) random.below ((int) (floats + settings + controls.events.size()));
+    if (k < floats)
     {
-        case 0: engine.timeMs.store (random.between (5.0f, 400.0f)); break;
-        case 1: engine.feedback.store (random.between (0.0f, 1.27f)); break;
-        case 2: engine.setTone (random.between (0.0f, 127.0f)); break;
-        case 3: engine.setSpin (random.between (0.0f, 100.0f)); break;
-        case 4: engine.mix.store (random.between (0.0f, 1.0f)); break;
-        case 5: engine.setPingPong (random.between (-1.0f, 1.0f)); break;
-        case 6: engine.syncOn.store (! engine.syncOn.load()); break;
-        case 7: engine.bpm.store (random.between (30.0f, 240.0f)); break;
-        case 8: engine.setType ((unsigned int) random.below (8)); break;
-        case 9: engine.bypassed.store (! engine.bypassed.load()); break;
-        case 10: engine.reset(); break;
-        default: engine.setPingPong ((float) (random.below (101) - 50) * 0.02f); break;
+        const FloatControl& control = controls.floats[k];
+        control.value->exchange (random.chance (0.2f) ? (random.chance (0.5f) ? control.low : control.high) : control.draw (random));
     }
+    else if (k < floats + settings)
+        controls.settings[k - floats](random);
+    else
+        controls.events[k - floats - settings](random);
+}
+
+Action flip (std::atomic<bool>& value)
+{
+    return [&value] (Random&) { value.exchange (! value.load()); };
+}
+
+// A run's input: both sides' test signals, `seconds` long.
+struct Signals
+{
+    int length;
+    std::vector<float> left, right;
+};
+
+// About one run in seven also carries a few samples that are not finite or overflow on the way (on
+// one side or both), for the engines' recovery.
+Signals makeSignals (Random& random, double rate, double seconds, float loudest)
+{
+    const int length = (int) (rate * seconds);
+    Signals in { length, makeSignal (random, length, rate, loudest), makeSignal (random, length, rate, loudest) };
+    if (random.chance (0.15f))
+    {
+        constexpr float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 3.0e38f };
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = (size_t) random.below (length);
+            const float value = bad[random.below (4)];
+            const int sides = random.below (3);
+            if (sides != 1)
+                in.left[at] = value;
+            if (sides != 0)
+                in.right[at] = value;
+        }
+    }
+    return in;
+}
+
+// The start of every engine's run: its generator, then its input, as loud as `loudest` or, in half of
+// the runs, `louder`.
+struct Run
+{
+    Random random;
+    Signals in;
+
+    Run (uint64_t seed, double rate, double seconds, float loudest, float louder)
+        : random (seed), in (makeSignals (random, rate, seconds, random.chance (0.5f) ? loudest : louder))
+    {
+    }
+};
+
+// One run of an engine prepared and set up by the caller: one control changed before some blocks when
+// `automated`, a bypass that never stays on for long (the tails after it matter more), and `publish`
+// adding what the engine shows after each block.
+template <typename Engine, typename Publish>
+Output renderScripted (Engine& engine, Run& run, const Controls& controls, std::atomic<bool>& bypassed, const Layout& layout,
+                       const BlockPattern& pattern, bool automated, Publish&& publish)
+{
+    Random& random = run.random;
+    return renderBlocks (
+        run.in.length, layout, pattern, random, run.in.left, run.in.right,
+        [&] (float* const* channels, int numChannels, int n) { engine.process (channels, numChannels, n); },
+        [&] (int start)
+        {
+            if (automated && start > 0 && random.chance (0.3f))
+                changeOneControl (controls, random);
+            if (bypassed.load() && random.chance (0.5f))
+                bypassed.exchange (false);
+        },
+        publish);
+}
+
+// The chorus and Spindra: the layout's input count, prepare, and the LFO lamp and the meters published.
+template <typename Engine>
+Output renderStereoEngine (Engine& engine, Run& run, const Controls& controls, double rate, const Layout& layout,
+                           const BlockPattern& pattern, bool automated)
+{
+    engine.numInputChannels = layout.inputs;
+    engine.prepare (rate);
+    return renderScripted (engine, run, controls, engine.params.bypassed, layout, pattern, automated,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (engine.params.lfoDisplay.load());
+                               publishPeaks (engine, published);
+                           });
 }
 
 Output renderDelayEngine (int type, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const int length = (int) (rate * 0.7);
-    const float loudest = random.chance (0.5f) ? 1.0f : 4.0f;
-    const auto left = makeSignal (random, length, rate, loudest);
-    const auto right = makeSignal (random, length, rate, loudest);
-
+    Run run (seed, rate, 0.7, 1.0f, 4.0f);
+    Random& random = run.random;
     auto engine = std::make_unique<DelayEngine>();
-    engine->numInputChannels.store (layout.inputs);
-    engine->prepare (rate);
-    applyDelaySettings (*engine, randomDelaySettings (random));
-    engine->setType ((unsigned int) type);
-
-    return renderBlocks (
-        length, layout, pattern, random, left, right,
-        [&] (float* const* channels, int numChannels, int n) { engine->process (channels, numChannels, n); },
-        [&] (int start)
-        {
-            if (automated && start > 0 && random.chance (0.3f))
-                changeOneDelayControl (*engine, random);
-            // Bypass does not stay on for long: the tails after it matter more.
-            if (engine->bypassed.load() && random.chance (0.5f))
-                engine->bypassed.store (false);
-        },
-        [&] (std::vector<float>& published)
-        {
-            published.push_back (engine->lfoValue.load());
-            for (auto* peak : { &engine->inputPeakL, &engine->inputPeakR, &engine->outputPeakL, &engine->outputPeakR })
-                published.push_back (peak->exchange (0.0f));
-        });
-}
-
-//==============================================================================
-struct ChorusSettings
-{
-    float timeMs, rateHz, depth, feedback, mix;
-    bool stereo;
-};
-
-void applyChorusSettings (ChorusEngine& engine, const ChorusSettings& s)
-{
-    engine.params.timeMs.exchange (s.timeMs);
-    engine.params.rateHz.exchange (s.rateHz);
-    engine.params.depth.exchange (s.depth);
-    engine.params.feedback.exchange (s.feedback);
-    engine.params.mix.exchange (s.mix);
-    engine.params.stereo.exchange (s.stereo);
-}
-
-void changeOneChorusControl (ChorusEngine& engine, Random& random)
-{
-    switch (random.below (8))
-    {
-        case 0: engine.params.timeMs.exchange (random.between (0.0f, 25.0f)); break;
-        case 1: engine.params.rateHz.exchange (random.between (0.0f, 10.0f)); break;
-        case 2: engine.params.depth.exchange (random.between (0.0f, 1.0f)); break;
-        case 3: engine.params.feedback.exchange (random.between (-1.0f, 1.0f)); break;
-        case 4: engine.params.mix.exchange (random.between (0.0f, 1.0f)); break;
-        case 5: engine.params.stereo.exchange (! engine.params.stereo.load()); break;
-        case 6: engine.params.bypassed.exchange (! engine.params.bypassed.load()); break;
-        default: engine.params.feedback.exchange (random.chance (0.5f) ? 1.0f : -1.0f); break;
-    }
+    auto& e = *engine;
+    constexpr float ticks[] = { 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 24.0f };
+    const Controls controls {
+        { { &e.timeMs, 5.0f, 400.0f }, { &e.feedback, 0.0f, 1.27f }, { &e.mix, 0.0f, 1.0f }, { &e.bpm, 30.0f, 240.0f } },
+        { [&] (Random& r) { e.setTone (r.between (0.0f, 127.0f)); },
+          [&] (Random& r) { e.setSpin (r.chance (0.3f) ? 0.0f : r.between (0.0f, 100.0f)); },
+          [&] (Random& r) { e.setPingPong (r.chance (0.5f) ? r.between (-1.0f, 1.0f) : (float) (r.below (101) - 50) * 0.02f); },
+          [&] (Random& r) { e.syncTicks.store (ticks[r.below (6)]); } },
+        { flip (e.syncOn), flip (e.bypassed), [&] (Random& r) { e.setType ((unsigned int) r.below (8)); },
+          [&] (Random&) { e.reset(); } }
+    };
+    e.numInputChannels.store (layout.inputs);
+    e.prepare (rate);
+    randomiseControls (controls, random);
+    e.syncOn.store (random.chance (0.25f));
+    e.setType ((unsigned int) type);
+    return renderScripted (e, run, controls, e.bypassed, layout, pattern, automated,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (e.lfoValue.load());
+                               publishPeaks (e, published);
+                           });
 }
 
 Output renderChorusEngine (bool stereo, float feedback, double rate, const Layout& layout, const BlockPattern& pattern,
                            bool automated, uint64_t seed)
 {
-    Random random (seed);
-    const int length = (int) (rate * 0.5);
-    const float loudest = random.chance (0.5f) ? 1.0f : 6.0f;
-    const auto left = makeSignal (random, length, rate, loudest);
-    const auto right = makeSignal (random, length, rate, loudest);
-
+    Run run (seed, rate, 0.5, 1.0f, 6.0f);
     auto engine = std::make_unique<ChorusEngine>();
-    engine->numInputChannels = layout.inputs;
-    applyChorusSettings (*engine, { random.between (0.0f, 25.0f), random.between (0.0f, 10.0f), random.between (0.0f, 1.0f),
-                                    feedback, random.between (0.2f, 1.0f), stereo });
-    engine->prepare (rate);
+    auto& p = engine->params;
+    const Controls controls { { { &p.timeMs, 0.0f, 25.0f }, { &p.rateHz, 0.0f, 10.0f }, { &p.depth, 0.0f, 1.0f },
+                                { &p.feedback, -1.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
+                              {},
+                              { flip (p.stereo), flip (p.bypassed) } };
+    randomiseControls (controls, run.random);
+    p.feedback.exchange (feedback);
+    p.stereo.exchange (stereo);
+    return renderStereoEngine (*engine, run, controls, rate, layout, pattern, automated);
+}
 
-    return renderBlocks (
-        length, layout, pattern, random, left, right,
-        [&] (float* const* channels, int numChannels, int n) { engine->process (channels, numChannels, n); },
-        [&] (int start)
-        {
-            if (automated && start > 0 && random.chance (0.3f))
-                changeOneChorusControl (*engine, random);
-            if (engine->params.bypassed.load() && random.chance (0.5f))
-                engine->params.bypassed.exchange (false);
-        },
-        [&] (std::vector<float>& published)
-        {
-            published.push_back (engine->params.lfoDisplay.load());
-            for (auto* peak : { &engine->inputPeakL, &engine->inputPeakR, &engine->outputPeakL, &engine->outputPeakR })
-                published.push_back (peak->exchange (0.0f));
-        });
+Output renderSpindraEngine (int mode, double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t seed)
+{
+    Run run (seed, rate, 0.5, 1.0f, 6.0f);
+    auto engine = std::make_unique<SpindraEngine>();
+    auto& p = engine->params;
+    const Controls controls { { { &p.depth, 0.0f, 2.0f }, { &p.rate, 0.0f, 2.0f }, { &p.mode, -0.5f, 3.5f },
+                                { &p.stereo, 0.0f, 1.0f }, { &p.mix, 0.0f, 1.0f } },
+                              {},
+                              { flip (p.bypassed) } };
+    randomiseControls (controls, run.random);
+    p.mode.exchange ((float) mode);
+    return renderStereoEngine (*engine, run, controls, rate, layout, pattern, automated);
+}
+
+Output renderCrusherEngine (bool muLaw, bool dither, double rate, const Layout& layout, const BlockPattern& pattern,
+                            bool automated, uint64_t seed)
+{
+    Run run (seed, rate, 0.5, 1.0f, 3.0f);
+    Random& random = run.random;
+    auto engine = std::make_unique<nembra::crusher::CrusherEngine>();
+    auto& e = *engine;
+    auto& p = e.params;
+    const Controls controls { { { &p.bias, 0.0f, 1.0f }, { &p.bits, 1.0f, 16.0f }, { &p.dither, 0.0f, 1.0f },
+                                { &p.inputFilter, -60.0f, 60.0f }, { &p.outputFilter, -60.0f, 60.0f },
+                                { &p.rate, 44.1f, 44100.0f, 3 }, { &p.mix, 0.0f, 1.0f } },
+                              {},
+                              { flip (p.bypassed), [&] (Random&) { e.setMuLaw (! e.muLawFlags[0].load()); } } };
+    randomiseControls (controls, random);
+    if (random.chance (0.5f))
+        p.bits.exchange ((float) (1 + random.below (16))); // the parameter's whole steps
+    p.dither.exchange (dither ? random.between (0.1f, 1.0f) : 0.0f);
+    e.setMuLaw (muLaw);
+    e.prepare (rate);
+    return renderScripted (e, run, controls, p.bypassed, layout, pattern, automated,
+                           [&] (std::vector<float>& published)
+                           {
+                               publishPeaks (e, published);
+                               published.push_back ((float) e.getLatencySamples());
+                           });
+}
+
+Output renderCompressorEngine (int style, double rate, const Layout& layout, const BlockPattern& pattern, bool automated,
+                               uint64_t seed)
+{
+    // Styles: as drawn; hard limiting; every control at one end of its range; a quiet signal.
+    Run run (seed, rate, 0.5, style == 3 ? 0.05f : 1.0f, style == 3 ? 0.05f : 4.0f);
+    Random& random = run.random;
+    auto engine = std::make_unique<nembra::compressor::CompressorEngine>();
+    auto& e = *engine;
+    const Controls controls { { { &e.attackMs, 0.0f, 10.0f, 3 }, { &e.releaseMs, 10.0f, 1000.0f, 3 },
+                                { &e.thresholdDb, -60.0f, 0.0f }, { &e.ratioAmount, 0.0f, 1.0f, 2 },
+                                { &e.outDb, -24.0f, 24.0f }, { &e.chokeDb, -6.0f, 12.0f }, { &e.mix, 0.0f, 1.0f } },
+                              {},
+                              { flip (e.bypassed) } };
+    randomiseControls (controls, random);
+    if (style == 1)
+    {
+        e.ratioAmount.exchange (1.0f);
+        e.thresholdDb.exchange (random.between (-60.0f, -20.0f));
+    }
+    if (style == 2)
+        for (const auto& control : controls.floats)
+            control.value->exchange (random.chance (0.5f) ? control.low : control.high);
+    e.prepare (rate);
+    return renderScripted (e, run, controls, e.bypassed, layout, pattern, automated,
+                           [&] (std::vector<float>& published)
+                           {
+                               published.push_back (e.gainReductionDb.load());
+                               publishPeaks (e, published);
+                               published.push_back ((float) e.getLatencySamples());
+                           });
 }
 
 //==============================================================================
@@ -312,9 +437,7 @@ constexpr const char* kDelayParameterIds[] = { "Time", "SyncTIME", "Feedback", "
 Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool automated, uint64_t seed)
 {
     Random random (seed);
-    const int length = (int) (rate * 0.7);
-    const auto left = makeSignal (random, length, rate, 2.0f);
-    const auto right = makeSignal (random, length, rate, 2.0f);
+    const Signals in = makeSignals (random, rate, 0.7, 2.0f);
 
     auto processor = std::make_unique<NembraDelayAudioProcessor>();
     TempoHead head;
@@ -339,9 +462,9 @@ Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool auto
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     Output out;
-    for (int start = 0; start < length;)
+    for (int start = 0; start < in.length;)
     {
-        const int n = std::min (nextBlock (pattern, random), length - start);
+        const int n = std::min (nextBlock (pattern, random), in.length - start);
         if (automated && start > 0 && random.chance (0.3f))
         {
             const auto* id = kDelayParameterIds[random.below (10)];
@@ -353,15 +476,14 @@ Output renderDelayProcessor (double rate, const BlockPattern& pattern, bool auto
             set ("Bypass", 1.0f);
 
         buffer.setSize (2, n, false, false, true);
-        buffer.copyFrom (0, 0, left.data() + start, n);
-        buffer.copyFrom (1, 0, right.data() + start, n);
+        buffer.copyFrom (0, 0, in.left.data() + start, n);
+        buffer.copyFrom (1, 0, in.right.data() + start, n);
         processor->processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             out.samples.insert (out.samples.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
         auto& engine = processor->engine;
         out.published.push_back (engine.lfoValue.load());
-        for (auto* peak : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
-            out.published.push_back (peak->exchange (0.0f));
+        publishPeaks (engine, out.published);
         start += n;
     }
     processor->releaseResources();
@@ -439,33 +561,35 @@ int main (int argc, char** argv)
         }
     };
 
+    // Every sample rate, block pattern and automation of one engine setting, each run with the next
+    // seed and a channel layout picked by it: `render (rate, layout, pattern, automated, seed)`.
     uint64_t seed = 1;
-    char name[128];
-    for (int type = 0; type < 7; ++type)
+    const auto renderRuns = [&] (const std::string& setting, auto&& render)
+    {
+        char name[160];
         for (size_t r = 0; r < std::size (kRates); ++r)
             for (size_t b = 0; b < std::size (kBlockPatterns); ++b)
                 for (int automated = 0; automated < 2; ++automated, ++seed)
                 {
                     const Layout& layout = kLayouts[seed % std::size (kLayouts)];
-                    std::snprintf (name, sizeof name, "delay_t%d_r%d_b%zu_a%d_c%d%d.raw", type, (int) kRates[r], b,
+                    std::snprintf (name, sizeof name, "%s_r%d_b%zu_a%d_c%d%d.raw", setting.c_str(), (int) kRates[r], b,
                                    automated, layout.channels, layout.inputs);
-                    save (name, renderDelayEngine (type, kRates[r], layout, kBlockPatterns[b], automated != 0, seed));
+                    save (name, render (kRates[r], layout, kBlockPatterns[b], automated != 0, seed));
                 }
+    };
+
+    for (int type = 0; type < 7; ++type)
+        renderRuns ("delay_t" + std::to_string (type), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderDelayEngine (type, rate, layout, pattern, automated, s); });
 
     constexpr float kFeedbacks[] = { 0.0f, 0.5f, -0.9f, 1.0f };
     for (int stereo = 0; stereo < 2; ++stereo)
         for (size_t f = 0; f < std::size (kFeedbacks); ++f)
-            for (size_t r = 0; r < std::size (kRates); ++r)
-                for (size_t b = 0; b < std::size (kBlockPatterns); ++b)
-                    for (int automated = 0; automated < 2; ++automated, ++seed)
-                    {
-                        const Layout& layout = kLayouts[seed % std::size (kLayouts)];
-                        std::snprintf (name, sizeof name, "chorus_s%d_f%zu_r%d_b%zu_a%d_c%d%d.raw", stereo, f, (int) kRates[r],
-                                       b, automated, layout.channels, layout.inputs);
-                        save (name, renderChorusEngine (stereo != 0, kFeedbacks[f], kRates[r], layout, kBlockPatterns[b],
-                                                        automated != 0, seed));
-                    }
+            renderRuns ("chorus_s" + std::to_string (stereo) + "_f" + std::to_string (f),
+                        [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                        { return renderChorusEngine (stereo != 0, kFeedbacks[f], rate, layout, pattern, automated, s); });
 
+    char name[128];
     for (size_t r = 0; r < std::size (kRates); ++r)
         for (size_t b = 1; b < std::size (kBlockPatterns); ++b)
             for (int run = 0; run < 4; ++run, ++seed)
@@ -473,6 +597,25 @@ int main (int argc, char** argv)
                 std::snprintf (name, sizeof name, "delayprocessor_r%d_b%zu_%d.raw", (int) kRates[r], b, run);
                 save (name, renderDelayProcessor (kRates[r], kBlockPatterns[b], run > 0, seed));
             }
+
+    // Each engine below starts from a seed of its own, so that adding configurations to one leaves the
+    // others' files as they were.
+    seed = 10000;
+    for (int mode = 0; mode < 4; ++mode)
+        renderRuns ("spindra_m" + std::to_string (mode), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderSpindraEngine (mode, rate, layout, pattern, automated, s); });
+
+    seed = 20000;
+    for (int muLaw = 0; muLaw < 2; ++muLaw)
+        for (int dither = 0; dither < 2; ++dither)
+            renderRuns ("crusher_u" + std::to_string (muLaw) + "_d" + std::to_string (dither),
+                        [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                        { return renderCrusherEngine (muLaw != 0, dither != 0, rate, layout, pattern, automated, s); });
+
+    seed = 30000;
+    for (int style = 0; style < 4; ++style)
+        renderRuns ("compressor_s" + std::to_string (style), [&] (double rate, const Layout& layout, const BlockPattern& pattern, bool automated, uint64_t s)
+                    { return renderCompressorEngine (style, rate, layout, pattern, automated, s); });
 
     ++files;
     if (! writeText (folder + "/delay_parameters.txt", delayParameterReport()))

@@ -23,6 +23,17 @@ inline std::vector<float> noise (int n, float amplitude, unsigned seed)
     return x;
 }
 
+// Two channels of noise, each from a generator of its own (seeds 1 and 2).
+inline Buffer stereoNoise (int n, float amplitude = 0.5f)
+{
+    return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
+}
+
+inline Buffer silence (int n, int channels = 2)
+{
+    return Buffer ((size_t) channels, std::vector<float> ((size_t) n));
+}
+
 inline std::vector<float> sine (int n, double hz, double fs, float amplitude)
 {
     std::vector<float> x ((size_t) n);
@@ -43,6 +54,29 @@ void render (Engine& engine, Buffer& channels, int blockSize = 512)
         for (size_t c = 0; c < channels.size(); ++c)
             pointers[c] = channels[c].data() + pos;
         engine.process (pointers.data(), (int) channels.size(), len);
+    }
+}
+
+// The same for a stereo pair held as two vectors, and for one channel alone.
+template <class Engine>
+void render (Engine& engine, std::vector<float>& left, std::vector<float>& right, int blockSize = 512)
+{
+    for (size_t pos = 0; pos < left.size(); pos += (size_t) blockSize)
+    {
+        const int len = (int) std::min (left.size() - pos, (size_t) blockSize);
+        float* channels[] = { left.data() + pos, right.data() + pos };
+        engine.process (channels, 2, len);
+    }
+}
+
+template <class Engine>
+void renderMono (Engine& engine, std::vector<float>& channel, int blockSize = 512)
+{
+    for (size_t pos = 0; pos < channel.size(); pos += (size_t) blockSize)
+    {
+        const int len = (int) std::min (channel.size() - pos, (size_t) blockSize);
+        float* channels[] = { channel.data() + pos };
+        engine.process (channels, 1, len);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "products/chorus/engine/ChorusEngine.h"
-#include "framework/dsp/MeterPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "framework/dsp/PairedBlocks.h"
 #include "framework/dsp/Saturation.h"
+#include "framework/dsp/StereoChannels.h"
 
 namespace
 {
@@ -16,18 +16,7 @@ using nembra::dsp::LineTaps;
 using nembra::dsp::OnePolePair;
 using P = nembra::dsp::StereoPair;
 
-using nembra::dsp::raisePeak;
-
-// Far beyond any signal (about +300 dB): a state past it is about to overflow. False for NaN as well.
-bool isSane (float state) noexcept
-{
-    return std::abs (state) < 1.0e15f;
-}
-
-bool isSane (const BandLimitFilter& f) noexcept
-{
-    return isSane (f.lowCut.state) && isSane (f.stage.s1) && isSane (f.stage.s2);
-}
+using nembra::dsp::isSane;
 
 // DelayLine::tick's Hermite read of both lines, for delays of at least one sample (the newer neighbour
 // is always in the line), `writeIndex` being the slot this sample's write goes to (or went to).
@@ -56,12 +45,10 @@ P feedbackFrom (P wet, OnePolePair& lowpass, P curve, P guard) noexcept
 BandLimitPair joined (const BandLimitPair& a, const BandLimitPair& b) noexcept
 {
     const auto j = [] (P x, P y) noexcept { return P { _mm_movelh_ps (x.v, y.v) }; };
+    const auto& p = a.stage;
+    const auto& q = b.stage;
     return { { j (a.lowCut.G, b.lowCut.G), j (a.lowCut.state, b.lowCut.state) },
-             j (a.gPlusTwoR, b.gPlusTwoR),
-             j (a.d, b.d),
-             j (a.g, b.g),
-             j (a.sqrtG, b.sqrtG),
-             j (a.invSqrtG, b.invSqrtG),
+             { j (p.g, q.g), j (p.gPlusTwoR, q.gPlusTwoR), j (p.d, q.d), j (p.sqrtG, q.sqrtG), j (p.invSqrtG, q.invSqrtG) },
              j (a.s1, b.s1),
              j (a.s2, b.s2) };
 }
@@ -92,13 +79,6 @@ static_assert (kMixLag <= kReadLead + 1, "the input filters need the feedback of
 
 ChorusEngine::ChorusEngine()
 {
-    for (auto* f : { &bandLimitInL, &bandLimitInR, &bandLimitOutL, &bandLimitOutR })
-        f->prepare (44100.0f);
-    emphasisPreL.preparePreEmphasis (44100.0f);
-    emphasisPreR.preparePreEmphasis (44100.0f);
-    emphasisDeL.prepareDeEmphasis (44100.0f);
-    emphasisDeR.prepareDeEmphasis (44100.0f);
-
     prepare (44100.0);
 
     params.timeMs.exchange (3.7f);
@@ -158,10 +138,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
     const float maxDelayL = (float) (lineL.size - 3);
     const float maxDelayR = (float) (lineR.size - 3);
 
-    float* const left = channels[0];
-    float* const right = numChannels > 1 ? channels[1] : nullptr;
-    const float* const inputB = (numChannels > 1 && numInputChannels > 1) ? channels[1] : channels[0];
-    const bool twoChannels = numChannels == 2;
+    const auto io = nembra::dsp::StereoChannels::of (channels, numChannels, numInputChannels);
 
     // Both sides run together as stereo pairs (each side's operations in its own order, so the
     // results are those of one side after the other), with every state in locals for the block.
@@ -192,8 +169,8 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
     IntPair delayInt { lineL.delayInt, lineR.delayInt };
     P delayFrac = P::of (lineL.delayFrac, lineR.delayFrac);
 
-    P inPeak = P::both (0.0f), outPeak = P::both (0.0f);
-    float monoPeak = 0.0f;
+    P inPeak = P::both (0.0f);
+    nembra::dsp::OutputPeaks outPeaks = io.peaks();
 
     // Two passes per chunk, each filter and smoother still stepping through its samples in order: the
     // LFO and the delays (which tell whether the chunk may read ahead of its writes), then the
@@ -206,8 +183,6 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        float* const l = left + start;
-        const float* const r = inputB + start;
         int32_t shortestDelay = INT32_MAX;
 
         for (int i = 0; i < n; ++i)
@@ -222,7 +197,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
 
             // Left: tS + sweep * tri; right: tS + sweep * tri * sign (times 1 on the left is exact).
             const P target = P::both (timeSeconds) + P::both (sweep * tri) * delaySign;
-            delay = (target - delay) * delayCoefficient + delay + guard;
+            delay = nembra::dsp::glide (delay, target, delayCoefficient, guard);
             delaySamples = min (delay * lineRate, maxDelay);
             delayInt = delaySamples.floorToInt();
             delayInts[i] = delayInt;
@@ -230,7 +205,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
             delayFrac = delaySamples - delaySamples.floor();
             delayFracs[i] = delayFrac;
 
-            const P in = P::of (l[i], r[i]);
+            const P in = io.in (start + i);
             ins[i] = in;
             inPeak = max (inPeak, abs (in));
         }
@@ -247,19 +222,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
                 dryGain = P::both (law.dry);
             }
             const P e = emphasisDe.shelf (wet, deShelf, guard);
-            const P out = wetGain * e + dryGain * ins[i];
-            if (twoChannels)
-            {
-                l[i] = out.left();
-                right[start + i] = out.right();
-                outPeak = max (outPeak, abs (out));
-            }
-            else
-            {
-                const float o = (out.left() + out.right()) * 0.5f;
-                l[i] = o;
-                monoPeak = std::max (monoPeak, std::abs (o));
-            }
+            io.writeMetered (start + i, wetGain * e + dryGain * ins[i], outPeaks);
         };
 
         if (shortestDelay >= kReadLead + 2 && tapsL.writeIndex == tapsR.writeIndex && tapsL.mask == tapsR.mask)
@@ -366,14 +329,7 @@ void ChorusEngine::process (float* const* channels, int numChannels, int numSamp
         lineR.delayFrac = delayFrac.right();
     }
 
-    float inPeakL = inPeak.left(), inPeakR = inPeak.right();
-    float outPeakL = twoChannels ? outPeak.left() : monoPeak;
-    float outPeakR = twoChannels ? outPeak.right() : monoPeak;
-
-    raisePeak (inputPeakL, inPeakL);
-    raisePeak (inputPeakR, inPeakR);
-    raisePeak (outputPeakL, outPeakL);
-    raisePeak (outputPeakR, outPeakR);
+    raisePeaks (inPeak.left(), inPeak.right(), outPeaks.left(), outPeaks.right());
 
     if (! audioStateIsSane())
         clearAudioState();
@@ -383,7 +339,8 @@ bool ChorusEngine::audioStateIsSane() const noexcept
 {
     // Every sample written to a line is a band-limit output, so a poisoned line shows in those states.
     return isSane (feedbackL) && isSane (feedbackR) && isSane (feedbackLowpassL.state) && isSane (feedbackLowpassR.state)
-           && isSane (bandLimitInL) && isSane (bandLimitInR) && isSane (bandLimitOutL) && isSane (bandLimitOutR)
+           && bandLimitInL.statesAreSane() && bandLimitInR.statesAreSane() && bandLimitOutL.statesAreSane()
+           && bandLimitOutR.statesAreSane()
            && isSane (emphasisPreL.state) && isSane (emphasisPreR.state) && isSane (emphasisDeL.state)
            && isSane (emphasisDeR.state);
 }

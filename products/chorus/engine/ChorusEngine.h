@@ -12,11 +12,12 @@
 
 #include "framework/dsp/BandLimitFilter.h"
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleFilter.h"
 #include "framework/dsp/OnePoleSmoother.h"
 #include "products/chorus/engine/EmphasisFilter.h"
 
-class ChorusEngine
+class ChorusEngine : public nembra::dsp::MeterPeaks
 {
 public:
     struct EngineParams
@@ -74,11 +75,6 @@ public:
     OnePoleSmoother smootherL;
     OnePoleSmoother smootherR;
     OnePoleSmoother smootherMix;
-
-    std::atomic<float> inputPeakL { 0.0f };
-    std::atomic<float> inputPeakR { 0.0f };
-    std::atomic<float> outputPeakL { 0.0f };
-    std::atomic<float> outputPeakR { 0.0f };
 
     float inverseFs = 1.0f / 44100.0f;
     float lfoIncrement = 1.0f / 44100.0f;

@@ -1,5 +1,4 @@
 #include "products/compressor/engine/CompressorEngine.h"
-#include "framework/dsp/MeterPeak.h"
 
 #include "products/compressor/engine/SoftClipShape.h"
 
@@ -16,9 +15,7 @@ namespace
     constexpr float dbToLog2 = 0.1660964f; // log2 (10) / 20
     constexpr float log2ToDb = 6.0206f;    // 20 log10 (2)
 
-    using nembra::dsp::raisePeak;
-
-    bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
+    using nembra::dsp::isFinite;
 
 #if NEMBRA_SHAPE_SSE2
     // Two adjacent floats into the low lanes, the upper two zero. Through memcpy: the floats are
@@ -120,10 +117,7 @@ void CompressorEngine::processSamples (float* left, float* right, int32_t numSam
         shapeChunk<stereo> (left + i, right + i, n, meters);
     }
 
-    raisePeak (inputPeakL, meters.inputL);
-    raisePeak (inputPeakR, meters.inputR);
-    raisePeak (outputPeakL, meters.outputL);
-    raisePeak (outputPeakR, meters.outputR);
+    raisePeaks (meters.inputL, meters.inputR, meters.outputL, meters.outputR);
 
     if (nonFinite || ! isFinite (envelopeDb) || ! isFinite (heldPeak) || ! isFinite (makeUpSmoother.value)
         || ! isFinite (thresholdSmoother.value) || ! isFinite (ratioSmoother.value))
@@ -420,19 +414,8 @@ void CompressorEngine::processBypassed (float* const* channels, int32_t numChann
 {
     gainReductionDb.exchange (0.0f);
 
-    bool nonFinite = false;
     DelayLine* lines[] = { &lookAheadL, &lookAheadR };
-    for (int32_t c = 0; c < std::min (numChannels, 2); ++c)
-    {
-        float* data = channels[c];
-        for (int32_t i = 0; i < numSamples; ++i)
-        {
-            nonFinite |= ! (std::fabs (data[i]) <= std::numeric_limits<float>::max());
-            data[i] = lines[c]->tickWhole (data[i]);
-        }
-    }
-
-    if (nonFinite)
+    if (dsp::delayOnly (channels, lines, std::min (numChannels, 2), numSamples))
         clearAfterNonFinite();
 }
 

@@ -9,6 +9,7 @@
 // parameter callbacks on any thread.
 
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleSmoother.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@
 namespace nembra::compressor
 {
 
-class CompressorEngine
+class CompressorEngine : public nembra::dsp::MeterPeaks
 {
 public:
     CompressorEngine();
@@ -60,10 +61,6 @@ public:
     OnePoleSmoother makeUpSmoother;
     OnePoleSmoother thresholdSmoother;
     OnePoleSmoother ratioSmoother;
-    std::atomic<float> inputPeakL { 0.0f };
-    std::atomic<float> inputPeakR { 0.0f };
-    std::atomic<float> outputPeakL { 0.0f };
-    std::atomic<float> outputPeakR { 0.0f };
     float kneeHalfWidthDb = 6.0f;
     float kneeScale = 0.16666667f;
     DelayLine peakWindow;

@@ -1,5 +1,4 @@
 #include "products/crusher/engine/CrusherEngine.h"
-#include "framework/dsp/MeterPeak.h"
 
 #include "products/crusher/engine/CrusherNoise.h"
 
@@ -14,9 +13,7 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    using nembra::dsp::raisePeak;
-
-    bool isFinite (float v) noexcept { return std::fabs (v) <= std::numeric_limits<float>::max(); }
+    using nembra::dsp::isFinite;
 } // namespace
 
 CrusherEngine::CrusherEngine()
@@ -116,10 +113,7 @@ void CrusherEngine::process (float* const* channels, int32_t numBufferChannels, 
     }
 
     const ChannelResult& right = results[used - 1];
-    raisePeak (inputPeakL, results[0].inputPeak);
-    raisePeak (outputPeakL, results[0].outputPeak);
-    raisePeak (inputPeakR, right.inputPeak);
-    raisePeak (outputPeakR, right.outputPeak);
+    raisePeaks (results[0].inputPeak, right.inputPeak, results[0].outputPeak, right.outputPeak);
 
     if (nonFinite)
         clearAfterNonFinite();
@@ -224,21 +218,8 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
 
 void CrusherEngine::processBypassed (float* const* channels, int32_t numBufferChannels, int32_t numSamples) noexcept
 {
-    const int32_t used = std::min (numBufferChannels, numChannels);
-    bool nonFinite = false;
-
-    for (int32_t c = 0; c < used; ++c)
-    {
-        float* data = channels[c];
-        for (int32_t i = 0; i < numSamples; ++i)
-        {
-            const float x = data[i];
-            nonFinite |= ! (std::fabs (x) <= std::numeric_limits<float>::max());
-            data[i] = dryLine[c].tickWhole (x);
-        }
-    }
-
-    if (nonFinite)
+    DelayLine* lines[] = { &dryLine[0], &dryLine[1] };
+    if (nembra::dsp::delayOnly (channels, lines, std::min (numBufferChannels, numChannels), numSamples))
         clearAfterNonFinite();
 }
 

@@ -7,6 +7,7 @@
 // its buffer. Controls are atomics written by the parameter callbacks on any thread.
 
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleSmoother.h"
 #include "products/crusher/engine/CrusherStages.h"
 #include "products/crusher/engine/FirTable.h"
@@ -17,7 +18,7 @@
 namespace nembra::crusher
 {
 
-class CrusherEngine
+class CrusherEngine : public nembra::dsp::MeterPeaks
 {
 public:
     struct EngineParams
@@ -70,10 +71,6 @@ public:
     OnePoleSmoother inputCutoffSmoother[numChannels];
     OnePoleSmoother outputCutoffSmoother[numChannels];
     std::atomic<bool> muLawFlags[numChannels] { { false }, { false } }; // the ULaw control, per channel
-    std::atomic<float> inputPeakL { 0.0f };
-    std::atomic<float> inputPeakR { 0.0f };
-    std::atomic<float> outputPeakL { 0.0f };
-    std::atomic<float> outputPeakR { 0.0f };
 
 private:
     struct ChannelResult

@@ -1,19 +1,19 @@
 #include "products/delay/engine/DelayEngine.h"
-#include "framework/dsp/MeterPeak.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "framework/dsp/PairedBlocks.h"
+#include "framework/dsp/Quad.h"
 #include "framework/dsp/Saturation.h"
+#include "framework/dsp/StereoChannels.h"
 #include "framework/dsp/StereoPair.h"
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float kNoToneRequest = std::numeric_limits<float>::quiet_NaN();
-
-using nembra::dsp::raisePeak;
 
 // The feedback stage's saturation, in the order the delay's output was made with (the other order
 // would change about one sample in ten by an ulp or two).
@@ -24,6 +24,127 @@ inline Value saturate (Value y) noexcept
 }
 
 using P = nembra::dsp::StereoPair;
+
+// The spin LFO one sample on: the phase runs over -2..2, the triangle it gives over -1..1.
+inline float spinTriangle (float& phase, float step) noexcept
+{
+    phase += step;
+    if (phase > 2.0f)
+        phase -= 4.0f;
+    return std::abs (phase) - 1.0f;
+}
+
+// The controls both sample loops glide, in locals for the block (the channel pointers could alias the
+// engine's members as far as the compiler knows): the targets, the smoothers, the LFO and the mix law.
+struct ControlGlides
+{
+    float targetTime, depth, lfoStep, targetMix, targetFeedback, targetLL, targetLR, targetRL, targetRR;
+    OnePoleSmoother sLL, sLR, sRL, sRR, sMix, sFeedback;
+    float phase, dry, wet;
+
+    static ControlGlides of (const DelayEngine& e, float seconds) noexcept
+    {
+        return { seconds,
+                 e.spinDepth.load (relaxed),
+                 e.lfoIncrement.load (relaxed),
+                 e.mix.load (relaxed),
+                 e.feedback.load (relaxed),
+                 e.gainLL.load (relaxed),
+                 e.gainLR.load (relaxed),
+                 e.gainRL.load (relaxed),
+                 e.gainRR.load (relaxed),
+                 e.smootherLL,
+                 e.smootherLR,
+                 e.smootherRL,
+                 e.smootherRR,
+                 e.smootherMix,
+                 e.smootherFeedback,
+                 e.lfoPhase,
+                 e.dryGain,
+                 e.wetGain };
+    }
+
+    void store (DelayEngine& e) const noexcept
+    {
+        e.smootherLL = sLL;
+        e.smootherLR = sLR;
+        e.smootherRL = sRL;
+        e.smootherRR = sRR;
+        e.smootherMix = sMix;
+        e.smootherFeedback = sFeedback;
+        e.lfoPhase = phase;
+        e.dryGain = dry;
+        e.wetGain = wet;
+    }
+
+    struct Sample
+    {
+        float timeL, timeR, feedback, gLL, gLR, gRL, gRR;
+    };
+
+    // One sample on: the two times the spin gives, the mix law (dry and wet stay here), the feedback
+    // and the four routing gains.
+    Sample step() noexcept
+    {
+        const float mod = spinTriangle (phase, lfoStep) * depth;
+        const float m = sMix.step (targetMix);
+        dry = (1.0f + m) * (1.0f - m);
+        wet = m * (2.0f - m);
+        return { targetTime + mod, targetTime - mod, sFeedback.step (targetFeedback),
+                 sLL.step (targetLL), sLR.step (targetLR), sRL.step (targetRL), sRR.step (targetRR) };
+    }
+};
+
+// A line's input: both inputs through its two routing gains, and the other line's feedback.
+inline float lineInput (float gainFromL, float gainFromR, float inL, float inR, float feedback, float otherFeedback) noexcept
+{
+    return gainFromL * inL + gainFromR * inR + feedback * otherFeedback;
+}
+
+// The end of a line's feedback path: the saturation, then the tone filter, whose normalised band-pass
+// goes round again. One line (float) or both (a pair), with the filter's states in locals.
+template <typename Lane>
+struct FeedbackTone
+{
+    nembra::dsp::SvfCoefficients<Lane> coefficients;
+    Lane twoR, s1, s2;
+
+    Lane feedback (Lane y, Lane guard) noexcept
+    {
+        return twoR * nembra::dsp::svfTick (saturate (y), s1, s2, coefficients, guard).bandpass;
+    }
+};
+
+FeedbackTone<float> feedbackToneOf (const SvfStage& tone) noexcept
+{
+    return { tone.coefficients(), tone.twoR, tone.s1, tone.s2 };
+}
+
+FeedbackTone<P> feedbackToneOf (const SvfStage& l, const SvfStage& r) noexcept
+{
+    return { nembra::dsp::pairCoefficients (l, r), P::of (l.twoR, r.twoR), P::of (l.s1, r.s1), P::of (l.s2, r.s2) };
+}
+
+void store (const FeedbackTone<float>& tone, SvfStage& stage) noexcept
+{
+    stage.s1 = tone.s1;
+    stage.s2 = tone.s2;
+}
+
+void store (const FeedbackTone<P>& tone, SvfStage& l, SvfStage& r) noexcept
+{
+    l.s1 = tone.s1.left();
+    r.s1 = tone.s1.right();
+    l.s2 = tone.s2.left();
+    r.s2 = tone.s2.right();
+}
+
+// A side's output: its feedback as the wet signal, mixed with its input.
+template <typename Lane>
+inline Lane mixOut (Lane feedback, Lane in, Lane wet, Lane dry) noexcept
+{
+    return feedback * wet + in * dry;
+}
 
 // Samples per run of the bucket-brigade path, and how far the input banks run behind the output banks.
 constexpr int kBbdRun = 64;
@@ -40,10 +161,7 @@ struct RunClocks
     {
         for (int k = 0; k < count; ++k)
         {
-            phase += lfoStep;
-            if (phase > 2.0f)
-                phase -= 4.0f;
-            const float mod = (std::abs (phase) - 1.0f) * depth;
+            const float mod = spinTriangle (phase, lfoStep) * depth;
             seconds[0][k] = std::max (time + mod, BbdLine::kMinSeconds);
             seconds[1][k] = std::max (time - mod, BbdLine::kMinSeconds);
         }
@@ -150,48 +268,14 @@ struct BankStates
     P process (P x, const BankCoefficients& c, P guard) noexcept
     {
         for (int i = 0; i < ButterworthBank::numRunSections; ++i)
-        {
-            const P v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
-            const P bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
-            s1[i] = bp + v + guard;
-            const P gb = c.g * bp;
-            const P lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
-            s2[i] = lp + gb + guard;
-            x = lp;
-        }
+            x = nembra::dsp::svfTick (x, s1[i], s2[i], { c.g, c.gPlusTwoR[i], c.d[i], c.sqrtG, c.invSqrtG }, guard).lowpass;
         return x;
     }
 };
 
 // Four lanes: the two lines' output banks in the low half and their input banks (a few samples
 // behind) in the high half, so that one vector operation serves all four banks.
-#if NEMBRA_STEREO_PAIR_SSE2
-struct Quad
-{
-    __m128 v;
-
-    static Quad of (P low, P high) noexcept { return { _mm_movelh_ps (low.v, high.v) }; }
-    P low() const noexcept { return { _mm_movelh_ps (v, v) }; }
-    P high() const noexcept { return { _mm_movehl_ps (v, v) }; }
-    friend Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-    friend Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
-    friend Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-    friend Quad operator/ (Quad a, Quad b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
-};
-#else
-struct Quad
-{
-    P lo, hi;
-
-    static Quad of (P low, P high) noexcept { return { low, high }; }
-    P low() const noexcept { return lo; }
-    P high() const noexcept { return hi; }
-    friend Quad operator+ (Quad a, Quad b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-    friend Quad operator- (Quad a, Quad b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-    friend Quad operator* (Quad a, Quad b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-    friend Quad operator/ (Quad a, Quad b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-};
-#endif
+using nembra::dsp::Quad;
 
 struct QuadCoefficients
 {
@@ -264,13 +348,7 @@ struct QuadStates
     // SvfStage::tick's low-pass of section i.
     Quad section (int i, Quad x, const QuadCoefficients& c, Quad guard) noexcept
     {
-        const Quad v = (x - (s1[i] * c.gPlusTwoR[i] + s2[i])) * c.d[i] * c.g;
-        const Quad bp = (s1[i] + v) * c.sqrtG * c.invSqrtG;
-        s1[i] = bp + v + guard;
-        const Quad gb = c.g * bp;
-        const Quad lp = (s2[i] + gb) * c.sqrtG * c.invSqrtG;
-        s2[i] = lp + gb + guard;
-        return lp;
+        return nembra::dsp::svfTick (x, s1[i], s2[i], { c.g, c.gPlusTwoR[i], c.d[i], c.sqrtG, c.invSqrtG }, guard).lowpass;
     }
 };
 } // namespace
@@ -422,26 +500,11 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
 
 void DelayEngine::processTapeSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept
 {
-    float* const left = channels[0];
-    const float* const rightIn = (numChannels > 1 && numInputChannels.load (relaxed) > 1) ? channels[1] : left;
-    float* const rightOut = numChannels == 2 ? channels[1] : nullptr;
-
-    const float targetTime = seconds;
-    const float depth = spinDepth.load (relaxed);
-    const float lfoStep = lfoIncrement.load (relaxed);
-    const float targetMix = mix.load (relaxed);
-    const float targetFeedback = feedback.load (relaxed);
-    const float targetLL = gainLL.load (relaxed);
-    const float targetLR = gainLR.load (relaxed);
-    const float targetRL = gainRL.load (relaxed);
-    const float targetRR = gainRR.load (relaxed);
-
-    // Per-sample state in locals: the channel pointers could alias members as far as the compiler knows.
-    OnePoleSmoother sLL = smootherLL, sLR = smootherLR, sRL = smootherRL, sRR = smootherRR;
-    OnePoleSmoother sMix = smootherMix, sFeedback = smootherFeedback;
-    float phase = lfoPhase;
+    const auto io = nembra::dsp::StereoChannels::of (channels, numChannels, numInputChannels.load (relaxed));
+    ControlGlides glides = ControlGlides::of (*this, seconds);
+    FeedbackTone<float> toneTailL = feedbackToneOf (toneL), toneTailR = feedbackToneOf (toneR);
+    const float guard = nembra::dsp::kDenormalGuard;
     float fbL = feedbackL, fbR = feedbackR;
-    float dry = dryGain, wet = wetGain;
     float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
     // Stays 0 while every line input is finite; x * 0 is NaN for inf and NaN.
     float nonFiniteProbe = 0.0f;
@@ -451,77 +514,45 @@ void DelayEngine::processTapeSamples (float* const* channels, int numChannels, i
 
     for (int i = 0; i < numSamples; ++i)
     {
-        phase += lfoStep;
-        if (phase > 2.0f)
-            phase -= 4.0f;
-        const float tri = std::abs (phase) - 1.0f;
-        const float mod = tri * depth;
-        const float timeL = targetTime + mod;
-        const float timeR = targetTime - mod;
+        const ControlGlides::Sample c = glides.step();
 
-        const float inL = left[i];
-        const float inR = rightIn[i];
+        const float inL = io.left[i];
+        const float inR = io.rightIn[i];
         inPeakL = std::max (inPeakL, std::abs (inL));
         inPeakR = std::max (inPeakR, std::abs (inR));
 
-        const float m = sMix.step (targetMix);
-        dry = (1.0f + m) * (1.0f - m);
-        wet = m * (2.0f - m);
-        const float fb = sFeedback.step (targetFeedback);
-        float xL, xR, outL, outR;
-
-        const float gLL = sLL.step (targetLL);
-        const float gLR = sLR.step (targetLR);
-        xL = gLL * inL + gLR * inR + fb * fbR;
-        const float tL = std::min (std::max (timeL, kMinTapeSeconds), tapeL.maxSeconds);
+        const float xL = lineInput (c.gLL, c.gLR, inL, inR, c.feedback, fbR);
+        const float tL = std::min (std::max (c.timeL, kMinTapeSeconds), tapeL.maxSeconds);
         lineL.setDelay (tapeL.advance (tL) * tapeRateL);
-        const float yL = lineL.tick (xL);
-        fbL = toneL.twoR * toneL.tick (saturate (yL)).bandpass;
-        outL = fbL * wet + inL * dry;
+        fbL = toneTailL.feedback (lineL.tick (xL), guard);
+        const float outL = mixOut (fbL, inL, glides.wet, glides.dry);
 
-        const float gRL = sRL.step (targetRL);
-        const float gRR = sRR.step (targetRR);
-        xR = gRL * inL + gRR * inR + fb * fbL;
-        const float tR = std::min (std::max (timeR, kMinTapeSeconds), tapeR.maxSeconds);
+        // The right line takes the left line's feedback of this very sample.
+        const float xR = lineInput (c.gRL, c.gRR, inL, inR, c.feedback, fbL);
+        const float tR = std::min (std::max (c.timeR, kMinTapeSeconds), tapeR.maxSeconds);
         lineR.setDelay (tapeR.advance (tR) * tapeRateR);
-        const float yR = lineR.tick (xR);
-        fbR = toneR.twoR * toneR.tick (saturate (yR)).bandpass;
-        outR = fbR * wet + inR * dry;
+        fbR = toneTailR.feedback (lineR.tick (xR), guard);
+        const float outR = mixOut (fbR, inR, glides.wet, glides.dry);
 
         nonFiniteProbe += xL * 0.0f;
         nonFiniteProbe += xR * 0.0f;
 
         outPeakL = std::max (outPeakL, std::abs (outL));
         outPeakR = std::max (outPeakR, std::abs (outR));
-
-        if (rightOut != nullptr)
-        {
-            left[i] = outL;
-            rightOut[i] = outR;
-        }
-        else
-        {
-            left[i] = (outR + outL) * 0.5f;
-        }
+        io.write (i, outL, outR);
     }
 
-    smootherLL = sLL;
-    smootherLR = sLR;
-    smootherRL = sRL;
-    smootherRR = sRR;
-    smootherMix = sMix;
-    smootherFeedback = sFeedback;
-    lfoPhase = phase;
+    store (toneTailL, toneL);
+    store (toneTailR, toneR);
+    glides.store (*this);
     feedbackL = fbL;
     feedbackR = fbR;
-    dryGain = dry;
-    wetGain = wet;
+    finishBlock (inPeakL, inPeakR, outPeakL, outPeakR, nonFiniteProbe);
+}
 
-    raisePeak (inputPeakL, inPeakL);
-    raisePeak (inputPeakR, inPeakR);
-    raisePeak (outputPeakL, outPeakL);
-    raisePeak (outputPeakR, outPeakR);
-
+void DelayEngine::finishBlock (float inPeakL, float inPeakR, float outPeakL, float outPeakR, float nonFiniteProbe) noexcept
+{
+    raisePeaks (inPeakL, inPeakR, outPeakL, outPeakR);
     // A NaN or inf that reached a line or a filter would circulate for ever: start again from
     // silence, so the output is finite from the next block on.
     if (nonFiniteProbe != 0.0f || ! statesAreFinite())
@@ -536,24 +567,8 @@ void DelayEngine::processTapeSamples (float* const* channels, int numChannels, i
 // Both lines go through the banks and the tone filters together as stereo pairs.
 void DelayEngine::processBbdSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept
 {
-    float* const left = channels[0];
-    const float* const rightIn = (numChannels > 1 && numInputChannels.load (relaxed) > 1) ? channels[1] : left;
-    float* const rightOut = numChannels == 2 ? channels[1] : nullptr;
-
-    const float targetTime = seconds;
-    const float depth = spinDepth.load (relaxed);
-    const float lfoStep = lfoIncrement.load (relaxed);
-    const float targetMix = mix.load (relaxed);
-    const float targetFeedback = feedback.load (relaxed);
-    const float targetLL = gainLL.load (relaxed);
-    const float targetLR = gainLR.load (relaxed);
-    const float targetRL = gainRL.load (relaxed);
-    const float targetRR = gainRR.load (relaxed);
-
-    OnePoleSmoother sLL = smootherLL, sLR = smootherLR, sRL = smootherRL, sRR = smootherRR;
-    OnePoleSmoother sMix = smootherMix, sFeedback = smootherFeedback;
-    float phase = lfoPhase;
-    float dry = dryGain, wet = wetGain;
+    const auto io = nembra::dsp::StereoChannels::of (channels, numChannels, numInputChannels.load (relaxed));
+    ControlGlides glides = ControlGlides::of (*this, seconds);
     float inPeakL = 0.0f, inPeakR = 0.0f;
     P outPeak = P::both (0.0f);
     float nonFiniteProbe = 0.0f;
@@ -582,10 +597,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
     const P guard = P::both (nembra::dsp::kDenormalGuard);
     BankStates inputBanks = BankStates::of (bbdL.inputFilter, bbdR.inputFilter);
     BankStates outputBanks = BankStates::of (bbdL.outputFilter, bbdR.outputFilter);
-    P toneS1 = P::of (toneL.s1, toneR.s1), toneS2 = P::of (toneL.s2, toneR.s2);
-    const P toneGPlusTwoR = P::of (toneL.gPlusTwoR, toneR.gPlusTwoR), toneD = P::of (toneL.d, toneR.d);
-    const P toneG = P::of (toneL.g, toneR.g), toneSqrtG = P::of (toneL.sqrtG, toneR.sqrtG);
-    const P toneInvSqrtG = P::of (toneL.invSqrtG, toneR.invSqrtG), toneTwoR = P::of (toneL.twoR, toneR.twoR);
+    FeedbackTone<P> toneTail = feedbackToneOf (toneL, toneR);
     float fbL = feedbackL, fbR = feedbackR;
 
     // A run must not let a chain go round: half a chain per run at most, plus one sample's ticks, which
@@ -595,7 +607,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
 
     // With the spin on, both clocks move every sample: their divisions are worked out for a run ahead,
     // four samples to a vector, instead of one after another inside the sample loop.
-    const bool modulated = depth != 0.0f;
+    const bool modulated = glides.depth != 0.0f;
     RunClocks clocks;
 
     for (int start = 0; start < numSamples;)
@@ -605,34 +617,27 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         int32_t ticksL = 0, ticksR = 0;
         const int limit = std::min (maxRun, numSamples - start);
         if (modulated)
-            clocks.prepare (bbdL, bbdR, phase, lfoStep, depth, targetTime, limit);
+            clocks.prepare (bbdL, bbdR, glides.phase, glides.lfoStep, glides.depth, glides.targetTime, limit);
         while (n < limit)
         {
-            phase += lfoStep;
-            if (phase > 2.0f)
-                phase -= 4.0f;
-            const float tri = std::abs (phase) - 1.0f;
-            const float mod = tri * depth;
-            const float timeL = targetTime + mod;
-            const float timeR = targetTime - mod;
+            const ControlGlides::Sample c = glides.step();
+            const float timeL = c.timeL;
+            const float timeR = c.timeR;
 
-            const float inL = left[start + n];
-            const float inR = rightIn[start + n];
+            const float inL = io.left[start + n];
+            const float inR = io.rightIn[start + n];
             inPeakL = std::max (inPeakL, std::abs (inL));
             inPeakR = std::max (inPeakR, std::abs (inR));
             bbd.inL[n] = inL;
             bbd.inR[n] = inR;
 
-            const float m = sMix.step (targetMix);
-            dry = (1.0f + m) * (1.0f - m);
-            wet = m * (2.0f - m);
-            bbd.dry[n] = dry;
-            bbd.wet[n] = wet;
-            bbd.fb[n] = sFeedback.step (targetFeedback);
-            bbd.gLL[n] = sLL.step (targetLL);
-            bbd.gLR[n] = sLR.step (targetLR);
-            bbd.gRL[n] = sRL.step (targetRL);
-            bbd.gRR[n] = sRR.step (targetRR);
+            bbd.dry[n] = glides.dry;
+            bbd.wet[n] = glides.wet;
+            bbd.fb[n] = c.feedback;
+            bbd.gLL[n] = c.gLL;
+            bbd.gLR[n] = c.gLR;
+            bbd.gRL[n] = c.gRL;
+            bbd.gRR[n] = c.gRR;
 
             // BbdLine::setDelay; a line that is due for a retune has its new coefficients worked out
             // with the other's (which stand for its tunedCutoff: the two are only ever set together).
@@ -661,35 +666,19 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         // side takes the feedback that the output side made kBankLag steps before, so the four banks
         // are independent and share each vector operation. At the ends of the run one side runs alone.
         auto outputSide = [&] (int j, P y) {
-            const P sat = saturate (y);
-            // SvfStage::tick of the tone filters; the feedback is the normalised band-pass.
-            const P v = (sat - (toneS1 * toneGPlusTwoR + toneS2)) * toneD * toneG;
-            const P bp = (toneS1 + v) * toneSqrtG * toneInvSqrtG;
-            toneS1 = bp + v + guard;
-            const P gb = toneG * bp;
-            const P lp = (toneS2 + gb) * toneSqrtG * toneInvSqrtG;
-            toneS2 = lp + gb + guard;
-            const P fb = toneTwoR * bp;
+            const P fb = toneTail.feedback (y, guard);
             bbd.fbL[j] = fb.left();
             bbd.fbR[j] = fb.right();
 
-            const P out = fb * P::both (bbd.wet[j]) + P::of (bbd.inL[j], bbd.inR[j]) * P::both (bbd.dry[j]);
+            const P out = mixOut (fb, P::of (bbd.inL[j], bbd.inR[j]), P::both (bbd.wet[j]), P::both (bbd.dry[j]));
             outPeak = max (outPeak, abs (out));
-            if (rightOut != nullptr)
-            {
-                left[start + j] = out.left();
-                rightOut[start + j] = out.right();
-            }
-            else
-            {
-                left[start + j] = (out.right() + out.left()) * 0.5f;
-            }
+            io.write (start + j, out.left(), out.right());
         };
         auto inputSideIn = [&] (int k) {
             const float inL = bbd.inL[k], inR = bbd.inR[k], fb = bbd.fb[k];
-            const float xL = bbd.gLL[k] * inL + bbd.gLR[k] * inR + fb * fbR;
+            const float xL = lineInput (bbd.gLL[k], bbd.gLR[k], inL, inR, fb, fbR);
             fbL = bbd.fbL[k];
-            const float xR = bbd.gRL[k] * inL + bbd.gRR[k] * inR + fb * fbL;
+            const float xR = lineInput (bbd.gRL[k], bbd.gRR[k], inL, inR, fb, fbL);
             fbR = bbd.fbR[k];
             nonFiniteProbe += xL * 0.0f;
             nonFiniteProbe += xR * 0.0f;
@@ -755,28 +744,9 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
         bbdR.tuneBanks();
     inputBanks.store (bbdL.inputFilter, bbdR.inputFilter);
     outputBanks.store (bbdL.outputFilter, bbdR.outputFilter);
-    toneL.s1 = toneS1.left();
-    toneR.s1 = toneS1.right();
-    toneL.s2 = toneS2.left();
-    toneR.s2 = toneS2.right();
-
-    smootherLL = sLL;
-    smootherLR = sLR;
-    smootherRL = sRL;
-    smootherRR = sRR;
-    smootherMix = sMix;
-    smootherFeedback = sFeedback;
-    lfoPhase = phase;
+    store (toneTail, toneL, toneR);
+    glides.store (*this);
     feedbackL = fbL;
     feedbackR = fbR;
-    dryGain = dry;
-    wetGain = wet;
-
-    raisePeak (inputPeakL, inPeakL);
-    raisePeak (inputPeakR, inPeakR);
-    raisePeak (outputPeakL, outPeak.left());
-    raisePeak (outputPeakR, outPeak.right());
-
-    if (nonFiniteProbe != 0.0f || ! statesAreFinite())
-        applyReset();
+    finishBlock (inPeakL, inPeakR, outPeak.left(), outPeak.right(), nonFiniteProbe);
 }

@@ -12,12 +12,13 @@
 //   setPingPong (v), setSpin (percent)        the PingPong and Spin callbacks: the four routing gains,
 //                                             the LFO rate and depth, each a relaxed store
 //   setTone (note), setType (type), reset ()  any thread: queued, applied by the next process block
-//   Editor: lfoValue (load), inputPeakL/R, outputPeakL/R (take with exchange (0.0f))
+//   Editor: lfoValue (load), the MeterPeaks inputPeakL/R, outputPeakL/R (take with exchange (0.0f))
 
 #include <atomic>
 #include <cstdint>
 
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleSmoother.h"
 #include "framework/dsp/SvfStage.h"
 #include "products/delay/engine/BbdLine.h"
@@ -27,7 +28,7 @@
 static_assert (std::atomic<float>::is_always_lock_free, "control fields must be lock-free");
 static_assert (std::atomic<int32_t>::is_always_lock_free, "control fields must be lock-free");
 
-struct DelayEngine
+struct DelayEngine : nembra::dsp::MeterPeaks
 {
     static constexpr int32_t kMaxStages = delayTypes.back().stages;
     static constexpr float kTapeSeconds = 5.0f;
@@ -72,10 +73,6 @@ struct DelayEngine
     OnePoleSmoother smootherRR;
     OnePoleSmoother smootherMix;
     OnePoleSmoother smootherFeedback;
-    std::atomic<float> inputPeakL { 0.0f };
-    std::atomic<float> inputPeakR { 0.0f };
-    std::atomic<float> outputPeakL { 0.0f };
-    std::atomic<float> outputPeakR { 0.0f };
     std::atomic<int32_t> numInputChannels { 2 };
 
     DelayEngine();
@@ -118,4 +115,6 @@ private:
 
     void processTapeSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept;
     void processBbdSamples (float* const* channels, int numChannels, int numSamples, float seconds) noexcept;
+    // The end of either loop's block: its meter peaks, and a reset where anything went non-finite.
+    void finishBlock (float inPeakL, float inPeakR, float outPeakL, float outPeakR, float nonFiniteProbe) noexcept;
 };

@@ -1,9 +1,9 @@
 #include "products/spindra/engine/SpindraEngine.h"
-#include "framework/dsp/MeterPeak.h"
 
 #include <algorithm>
 
 #include "framework/dsp/PairedBlocks.h"
+#include "framework/dsp/StereoChannels.h"
 
 namespace
 {
@@ -12,25 +12,10 @@ using nembra::dsp::IntPair;
 using nembra::dsp::LineTaps;
 using P = nembra::dsp::StereoPair;
 
-using nembra::dsp::raisePeak;
-
-// Far beyond any signal (about +300 dB): a state past it is about to overflow. False for NaN as well.
-bool isSane (float state) noexcept
-{
-    return std::abs (state) < 1.0e15f;
-}
-
-bool isSane (const BandLimitFilter& f) noexcept
-{
-    return isSane (f.lowCut.state) && isSane (f.stage.s1) && isSane (f.stage.s2);
-}
 } // namespace
 
 SpindraEngine::SpindraEngine()
 {
-    for (auto* f : { &bandLimitLeftFirst, &bandLimitLeftSecond, &bandLimitRightFirst, &bandLimitRightSecond })
-        f->prepare (44100.0f);
-
     prepare (44100.0);
 
     params.depth.exchange (0.01f);
@@ -110,10 +95,7 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
         snapSmoothers = false;
     }
 
-    float* const left = channels[0];
-    float* const right = numChannels > 1 ? channels[1] : nullptr;
-    const float* const inputB = (numChannels > 1 && numInputChannels > 1) ? channels[1] : channels[0];
-    const bool twoChannels = numChannels == 2;
+    const auto io = nembra::dsp::StereoChannels::of (channels, numChannels, numInputChannels);
 
     // Two passes per chunk, each sample's steps still in their order: the controls (LFOs, delays,
     // smoothers; none depends on the audio), then the audio through the lines and the band limits with
@@ -130,8 +112,8 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
     const float rateL = leftLine.sampleRate, rateM = centreLine.sampleRate, rateR = rightLine.sampleRate;
     float lastDelay[3] = { leftLine.delaySamples, centreLine.delaySamples, rightLine.delaySamples };
 
-    P inPeak = P::both (0.0f), outPeak = P::both (0.0f);
-    float monoPeak = 0.0f;
+    P inPeak = P::both (0.0f);
+    nembra::dsp::OutputPeaks outPeaks = io.peaks();
     float nonFinite = 0.0f; // stays 0 unless a non-finite sample entered a line
 
     constexpr int chunk = 64;
@@ -191,12 +173,10 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
             gains[i] = P::both (gainGlide.step (outputGainTarget));
         }
 
-        float* const l = left + start;
-        const float* const r = inputB + start;
         for (int i = 0; i < n; ++i)
         {
-            const float a = l[i];
-            const float b = r[i];
+            const float a = io.left[start + i];
+            const float b = io.rightIn[start + i];
             const P in = P::of (a, b);
             inPeak = max (inPeak, abs (in));
 
@@ -212,19 +192,7 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
             const P lc = P::both (blended.left()), rc = P::both (blended.right());
             const P wet = secondLimit.tick (firstLimit.tick (crossHi[i] * lc + crossLo[i] * rc, guard), guard);
 
-            const P out = (wet * gains[i] - in) * mixes[i] + in;
-            if (twoChannels)
-            {
-                l[i] = out.left();
-                right[start + i] = out.right();
-                outPeak = max (outPeak, abs (out));
-            }
-            else
-            {
-                const float o = (out.right() + out.left()) * 0.5f;
-                l[i] = o;
-                monoPeak = std::max (monoPeak, std::abs (o));
-            }
+            io.writeMetered (start + i, (wet * gains[i] - in) * mixes[i] + in, outPeaks);
         }
     }
 
@@ -250,14 +218,7 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
     slowPhase = slow;
     fastPhase = fast;
 
-    const float inPeakL = inPeak.left(), inPeakR = inPeak.right();
-    const float outPeakL = twoChannels ? outPeak.left() : monoPeak;
-    const float outPeakR = twoChannels ? outPeak.right() : monoPeak;
-
-    raisePeak (inputPeakL, inPeakL);
-    raisePeak (inputPeakR, inPeakR);
-    raisePeak (outputPeakL, outPeakL);
-    raisePeak (outputPeakR, outPeakR);
+    raisePeaks (inPeak.left(), inPeak.right(), outPeaks.left(), outPeaks.right());
 
     if (nonFinite != 0.0f || ! audioStateIsSane())
         clearAudioState();
@@ -265,8 +226,8 @@ void SpindraEngine::process (float* const* channels, int numChannels, int numSam
 
 bool SpindraEngine::audioStateIsSane() const noexcept
 {
-    return isSane (bandLimitLeftFirst) && isSane (bandLimitLeftSecond) && isSane (bandLimitRightFirst)
-           && isSane (bandLimitRightSecond);
+    return bandLimitLeftFirst.statesAreSane() && bandLimitLeftSecond.statesAreSane()
+           && bandLimitRightFirst.statesAreSane() && bandLimitRightSecond.statesAreSane();
 }
 
 void SpindraEngine::clearAudioState() noexcept

@@ -12,9 +12,10 @@
 
 #include "framework/dsp/BandLimitFilter.h"
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleSmoother.h"
 
-class SpindraEngine
+class SpindraEngine : public nembra::dsp::MeterPeaks
 {
 public:
     struct EngineParams
@@ -84,11 +85,6 @@ public:
     OnePoleSmoother stereoSmoother;
     OnePoleSmoother mixSmoother;
     OnePoleSmoother outputGainSmoother;
-
-    std::atomic<float> inputPeakL { 0.0f };
-    std::atomic<float> inputPeakR { 0.0f };
-    std::atomic<float> outputPeakL { 0.0f };
-    std::atomic<float> outputPeakR { 0.0f };
 
     bool snapSmoothers = false;
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "framework/dsp/tests/EngineChecks.h"
 #include "framework/dsp/tests/SignalTools.h"
 
 using namespace signal_tools;
@@ -38,20 +39,22 @@ void apply (ChorusEngine& engine, const Settings& s)
 
 std::unique_ptr<ChorusEngine> makeEngine (const Settings& s)
 {
-    auto engine = std::make_unique<ChorusEngine>();
-    apply (*engine, s);
-    engine->prepare (kFs);
-    return engine;
+    return engine_checks::preparedEngine<ChorusEngine> (s, kFs, apply);
 }
 
-Buffer silence (int n)
+// The wet signal of one side with its delay at zero: emphasis, both band limits, de-emphasis.
+std::vector<float> zeroDelayWet (const std::vector<float>& in)
 {
-    return { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-}
-
-Buffer stereoNoise (int n, float amplitude = 0.5f)
-{
-    return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
+    EmphasisFilter pre, de;
+    pre.preparePreEmphasis ((float) kFs);
+    de.prepareDeEmphasis ((float) kFs);
+    BandLimitFilter before, after;
+    before.prepare ((float) kFs);
+    after.prepare ((float) kFs);
+    std::vector<float> wet (in);
+    for (auto& v : wet)
+        v = de.tick (after.tick (before.tick (pre.tick (v))));
+    return wet;
 }
 
 // The engine's answer to an impulse on both channels, after half a second for the delays to settle.
@@ -142,15 +145,7 @@ TEST (ChorusEngine, FirstBlockAfterPrepareFadesInFromDry)
     Buffer out = in;
     render (*engine, out);
 
-    EmphasisFilter pre, de;
-    pre.preparePreEmphasis ((float) kFs);
-    de.prepareDeEmphasis ((float) kFs);
-    BandLimitFilter before, after;
-    before.prepare ((float) kFs);
-    after.prepare ((float) kFs);
-    std::vector<float> wet (in[0]);
-    for (auto& v : wet)
-        v = de.tick (after.tick (before.tick (pre.tick (v))));
+    const std::vector<float> wet = zeroDelayWet (in[0]);
 
     struct Window
     {
@@ -271,18 +266,7 @@ TEST (ChorusEngine, TimeZeroGivesTheFilteredInputWithoutDelay)
     Buffer out = in;
     render (*engine, out);
     for (size_t ch = 0; ch < 2; ++ch)
-    {
-        EmphasisFilter pre, de;
-        pre.preparePreEmphasis ((float) kFs);
-        de.prepareDeEmphasis ((float) kFs);
-        BandLimitFilter before, after;
-        before.prepare ((float) kFs);
-        after.prepare ((float) kFs);
-        std::vector<float> expected (in[ch]);
-        for (auto& v : expected)
-            v = de.tick (after.tick (before.tick (pre.tick (v))));
-        EXPECT_LT (maxAbsDifference (out[ch], expected, 4800), 1.0e-6);
-    }
+        EXPECT_LT (maxAbsDifference (out[ch], zeroDelayWet (in[ch]), 4800), 1.0e-6);
 }
 
 // With the LFO frozen at a known phase, each line's delay shows as the lag of its impulse response:
@@ -353,98 +337,17 @@ TEST (ChorusEngine, LfoDisplayIsATriangleAtRate)
 
 TEST (ChorusEngine, ChannelLayoutsMapOntoTheStereoPath)
 {
-    struct Case
-    {
-        const char* name;
-        int bufferChannels;
-        int inputChannels;
-        bool rightFromChannel1;
-        bool meanOnChannel0;
-    };
-    const Case cases[] = {
-        { "mono buffer", 1, 1, false, true },
-        { "mono buffer, two inputs reported", 1, 2, false, true },
-        { "stereo buffer, one input", 2, 1, false, false },
-        { "three channels", 3, 2, true, true },
-        { "three channels, one input", 3, 1, false, true },
-    };
-    constexpr int n = 6000;
-    const Settings settings { 7.0f, 1.3f, 0.6f, -0.6f, 0.7f, true };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        Buffer in;
-        for (int ch = 0; ch < c.bufferChannels; ++ch)
-            in.push_back (noise (n, 0.5f, 10u + (unsigned) ch));
-
-        auto engine = makeEngine (settings);
-        engine->numInputChannels = c.inputChannels;
-        Buffer out = in;
-        render (*engine, out);
-
-        auto reference = makeEngine (settings);
-        Buffer pair = { in[0], c.rightFromChannel1 ? in[1] : in[0] };
-        render (*reference, pair);
-
-        if (c.meanOnChannel0)
-        {
-            std::vector<float> mean ((size_t) n);
-            for (size_t i = 0; i < mean.size(); ++i)
-                mean[i] = (pair[0][i] + pair[1][i]) * 0.5f;
-            EXPECT_EQ (out[0], mean);
-            for (int ch = 1; ch < c.bufferChannels; ++ch)
-                EXPECT_EQ (out[(size_t) ch], in[(size_t) ch]);
-            const float peak = (float) maxAbs (mean);
-            EXPECT_EQ (engine->outputPeakL.load(), peak);
-            EXPECT_EQ (engine->outputPeakR.load(), peak);
-        }
-        else
-        {
-            EXPECT_EQ (out[0], pair[0]);
-            EXPECT_EQ (out[1], pair[1]);
-            EXPECT_EQ (engine->outputPeakL.load(), (float) maxAbs (pair[0]));
-            EXPECT_EQ (engine->outputPeakR.load(), (float) maxAbs (pair[1]));
-        }
-        EXPECT_EQ (engine->inputPeakL.load(), (float) maxAbs (in[0]));
-        EXPECT_EQ (engine->inputPeakR.load(), (float) maxAbs (c.rightFromChannel1 ? in[1] : in[0]));
-    }
+    engine_checks::channelLayoutsMapOntoTheStereoPath ([] { return makeEngine ({ 7.0f, 1.3f, 0.6f, -0.6f, 0.7f, true }); });
 }
 
 TEST (ChorusEngine, OutputDoesNotDependOnTheBlockSize)
 {
-    const Settings settings { 25.0f, 10.0f, 1.0f, 0.9f, 0.6f, true };
-    const Buffer in = stereoNoise (20000);
-    Buffer reference = in;
-    auto whole = makeEngine (settings);
-    render (*whole, reference, 20000);
-    for (const int block : { 1, 37, 512, 4096 })
-    {
-        SCOPED_TRACE (block);
-        auto engine = makeEngine (settings);
-        Buffer out = in;
-        render (*engine, out, block);
-        EXPECT_EQ (out, reference);
-    }
+    engine_checks::outputDoesNotDependOnTheBlockSize ([] { return makeEngine ({ 25.0f, 10.0f, 1.0f, 0.9f, 0.6f, true }); });
 }
 
 TEST (ChorusEngine, EffectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone)
 {
-    auto engine = makeEngine ({});
-    Buffer warmUp = stereoNoise (2000);
-    render (*engine, warmUp);
-    engine->inputPeakL.exchange (0.0f);
-    engine->outputPeakR.exchange (0.0f);
-    const float lfo = engine->params.lfoDisplay.load();
-
-    engine->params.bypassed.exchange (true);
-    const Buffer in = stereoNoise (3000);
-    Buffer out = in;
-    render (*engine, out);
-
-    EXPECT_EQ (out, in);
-    EXPECT_EQ (engine->inputPeakL.load(), 0.0f);
-    EXPECT_EQ (engine->outputPeakR.load(), 0.0f);
-    EXPECT_EQ (engine->params.lfoDisplay.load(), lfo);
+    engine_checks::effectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone ([] { return makeEngine ({}); });
 }
 
 // Back on: the lines start from silence, while the smoothers carry on from where they stood.
@@ -461,16 +364,7 @@ TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
         first[1][300] = 1.0f;
         render (*engine, first);
 
-        if (bypassInBetween)
-        {
-            engine->params.bypassed.exchange (true);
-            Buffer off = silence (512);
-            render (*engine, off);
-            engine->params.bypassed.exchange (false);
-        }
-
-        Buffer after = silence (1024);
-        render (*engine, after);
+        const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, bypassInBetween);
         if (bypassInBetween)
             EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 0.01);
         else
@@ -479,16 +373,8 @@ TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
 
     // Mix set to 0 while off: the mix smoother glides from its old value instead of jumping.
     auto engine = makeEngine ({ 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, true });
-    Buffer warmUp = stereoNoise (24000);
-    render (*engine, warmUp);
-    engine->params.bypassed.exchange (true);
-    Buffer off = stereoNoise (512);
-    render (*engine, off);
-    engine->params.mix.exchange (0.0f);
-    engine->params.bypassed.exchange (false);
     const Buffer in = { noise (4800, 0.5f, 5), noise (4800, 0.5f, 6) };
-    Buffer out = in;
-    render (*engine, out);
+    const Buffer out = engine_checks::afterMixZeroedWhileOff (*engine, in);
     EXPECT_GT (maxAbsDifference (out[0], in[0], 0, 10), 0.05);
     EXPECT_LT (maxAbsDifference (out[0], in[0], 2400), 1.0e-6);
 }
@@ -505,35 +391,19 @@ TEST (ChorusEngine, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
         {
             SCOPED_TRACE (testing::Message() << "Feedback " << feedback << ", Stereo " << stereo);
             auto engine = makeEngine ({ 25.0f, 10.0f, 1.0f, feedback, 1.0f, stereo });
-            Buffer out = loud;
-            render (*engine, out);
-            for (const auto& channel : out)
-            {
-                EXPECT_TRUE (allFinite (channel));
-                EXPECT_LT (maxAbs (channel), 8.0 * 6.0);
-            }
-            Buffer tail = silence ((int) kFs * 10);
-            render (*engine, tail);
-            EXPECT_FALSE (anySubnormal (tail[0]) || anySubnormal (tail[1]));
+            const Buffer tail = engine_checks::loudRunThenSilence (*engine, loud, 8.0 * 6.0, (int) kFs * 10);
             EXPECT_LT (maxAbs (tail[0], (int) kFs * 9), 1.0e-3 * maxAbs (tail[0], 0, (int) kFs));
         }
     }
 }
 
-// A block carrying a non-finite sample (or one so loud that it overflows on the way) may come out broken,
-// but the engine clears its lines and filters at the end of it: the next block is finite again and still
-// sounds. Every position in the block is tried, so a sample that poisons only the feedback at the block's
-// very end, or still sits in a line as huge finite values, is caught as well.
+// Besides the non-finite samples, ones so loud that the emphasis or the saturation overflows; a sample
+// that poisons only the feedback at the block's very end, or still sits in a line as huge finite values,
+// is caught as well.
 TEST (ChorusEngine, RecoversFromNonFiniteInputAfterOneBlock)
 {
-    struct Case
-    {
-        const char* name;
-        float value;
-        int channel; // -1: both
-    };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {
+    const engine_checks::NonFiniteCase cases[] = {
         { "NaN left", std::numeric_limits<float>::quiet_NaN(), 0 },
         { "NaN right", std::numeric_limits<float>::quiet_NaN(), 1 },
         { "+inf left", inf, 0 },
@@ -541,29 +411,6 @@ TEST (ChorusEngine, RecoversFromNonFiniteInputAfterOneBlock)
         { "overflowing emphasis", 3.0e38f, -1 },
         { "overflowing saturation", 1.0e30f, 0 },
     };
-    const Buffer warmUp = stereoNoise (4800);
-    const Buffer tone = { sine (2400, 1000.0, kFs, 0.5f), sine (2400, 1000.0, kFs, 0.5f) };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        for (int index = 0; index < 512; ++index)
-        {
-            auto engine = makeEngine ({ 3.0f, 0.0f, 0.0f, 0.8f, 1.0f, true });
-            Buffer block = warmUp;
-            render (*engine, block);
-            block = stereoNoise (512);
-            for (int ch = 0; ch < 2; ++ch)
-                if (c.channel < 0 || c.channel == ch)
-                    block[(size_t) ch][(size_t) index] = c.value;
-            render (*engine, block);
-
-            Buffer next = tone;
-            render (*engine, next);
-            for (const auto& channel : next)
-            {
-                ASSERT_TRUE (allFinite (channel)) << "bad sample at " << index;
-                ASSERT_GT (maxAbs (channel, 1200), 0.1) << "bad sample at " << index;
-            }
-        }
-    }
+    engine_checks::recoversFromNonFiniteInputAfterOneBlock ([] { return makeEngine ({ 3.0f, 0.0f, 0.0f, 0.8f, 1.0f, true }); },
+                                                            cases, 4800, kFs);
 }

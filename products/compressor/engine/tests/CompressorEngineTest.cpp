@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
+#include "framework/dsp/tests/EngineChecks.h"
+#include "framework/dsp/tests/SignalTools.h"
+
 using nembra::compressor::CompressorEngine;
+using namespace signal_tools;
 
 namespace
 {
@@ -23,16 +26,6 @@ struct Settings
     float chokeDb = 3.0f; // Choke 50 %
     float mix = 1.0f;
 };
-
-std::vector<float> noiseSignal (size_t n, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> v (n);
-    for (float& s : v)
-        s = d (rng);
-    return v;
-}
 
 float dbToGain (double db) { return static_cast<float> (std::pow (10.0, db / 20.0)); }
 
@@ -59,34 +52,14 @@ protected:
         e.prepare (fs);
         apply (e, s);
         std::vector<float> l (static_cast<size_t> (fs * 0.2)), r (l.size());
-        run (e, l, r);
-    }
-
-    static void run (CompressorEngine& e, std::vector<float>& l, std::vector<float>& r, int32_t block = 512)
-    {
-        for (size_t i = 0; i < l.size(); i += static_cast<size_t> (block))
-        {
-            const int32_t n = static_cast<int32_t> (std::min (l.size() - i, static_cast<size_t> (block)));
-            float* channels[] = { l.data() + i, r.data() + i };
-            e.process (channels, 2, n);
-        }
-    }
-
-    static void runMono (CompressorEngine& e, std::vector<float>& l, int32_t block = 512)
-    {
-        for (size_t i = 0; i < l.size(); i += static_cast<size_t> (block))
-        {
-            const int32_t n = static_cast<int32_t> (std::min (l.size() - i, static_cast<size_t> (block)));
-            float* channels[] = { l.data() + i };
-            e.process (channels, 1, n);
-        }
+        render (e, l, r);
     }
 
     // A constant level on both channels; returns the last left output.
     static float steady (CompressorEngine& e, float level, double seconds = 0.5)
     {
         std::vector<float> l (static_cast<size_t> (e.sampleRate * seconds), level), r = l;
-        run (e, l, r);
+        render (e, l, r);
         return l.back();
     }
 };
@@ -155,14 +128,14 @@ TEST_F (CompressorEngineTest, AttackAndReleaseSteps)
 
     // One sample of a -20 dBFS step: the knee says 10 dB, the envelope takes 0.2268 of it.
     std::vector<float> l (1, 0.1f), r (1, 0.1f);
-    run (engine, l, r);
+    render (engine, l, r);
     EXPECT_NEAR (engine.envelopeDb, 10.0f / 4.41f, 1.0e-4f);
 
     // The longest release falls by 1/44100 of the gap per sample.
     steady (engine, 0.1f, 0.05);
     const float before = engine.envelopeDb;
     std::vector<float> sl (44 + 100, 0.0f), sr = sl; // the 44th silent sample empties the window
-    run (engine, sl, sr);
+    render (engine, sl, sr);
     EXPECT_NEAR (engine.envelopeDb, before * std::pow (1.0f - 1.0f / 44100.0f, 101.0f), 1.0e-4f);
 }
 
@@ -185,7 +158,7 @@ TEST_F (CompressorEngineTest, LookAheadIsTheWholeMillisecond)
             std::vector<float> l (2000, 0.0f), r (2000, 0.0f);
             l[0] = 1.0f;
             r[0] = -0.5f;
-            run (engine, l, r);
+            render (engine, l, r);
             const auto firstL = std::find_if (l.begin(), l.end(), [] (float v) { return v != 0.0f; }) - l.begin();
             const auto firstR = std::find_if (r.begin(), r.end(), [] (float v) { return v != 0.0f; }) - r.begin();
             EXPECT_EQ (firstL, c.delay) << c.fs << " Hz, bypass " << bypass;
@@ -236,9 +209,9 @@ TEST_F (CompressorEngineTest, BypassOnlyDelaysAndLeavesTheMetersAlone)
     for (auto* p : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
         p->exchange (0.0f);
 
-    const std::vector<float> x = noiseSignal (5000, 0.9f, 3), xr = noiseSignal (5000, 0.9f, 4);
+    const std::vector<float> x = noise (5000, 0.9f, 3), xr = noise (5000, 0.9f, 4);
     std::vector<float> l = x, r = xr;
-    run (engine, l, r);
+    render (engine, l, r);
     for (size_t i = 44; i < x.size(); ++i)
     {
         ASSERT_EQ (l[i], x[i - 44]) << i;
@@ -263,7 +236,7 @@ TEST_F (CompressorEngineTest, SwitchingOnRestartsTheEnvelope)
 
     engine.bypassed.exchange (false);
     std::vector<float> l (1, 0.5f), r (1, 0.5f);
-    run (engine, l, r);
+    render (engine, l, r);
     EXPECT_EQ (engine.heldPeak, 0.5f);
     const float y = 6.0206f * std::log2 (0.5f) + 30.0f; // above the knee: y = o
     EXPECT_NEAR (engine.envelopeDb, engine.attackCoefficient * y, 1.0e-4f);
@@ -275,7 +248,7 @@ TEST_F (CompressorEngineTest, SilenceGivesSilenceAndNoGainReduction)
     for (auto* p : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
         p->exchange (0.0f);
     std::vector<float> l (44100, 0.0f), r (44100, 0.0f);
-    run (engine, l, r);
+    render (engine, l, r);
     for (size_t i = 0; i < l.size(); ++i)
     {
         ASSERT_EQ (l[i], 0.0f);
@@ -292,10 +265,10 @@ TEST_F (CompressorEngineTest, MonoBufferMatchesTheLeftOfAnEqualStereoPair)
     CompressorEngine stereo;
     start (stereo, {});
     start (engine, {});
-    const std::vector<float> x = noiseSignal (20000, 0.8f, 7);
+    const std::vector<float> x = noise (20000, 0.8f, 7);
     std::vector<float> mono = x, l = x, r = x;
-    runMono (engine, mono);
-    run (stereo, l, r);
+    renderMono (engine, mono);
+    render (stereo, l, r);
     EXPECT_EQ (mono, l);
     EXPECT_EQ (engine.outputPeakR.load(), engine.outputPeakL.load());
     EXPECT_EQ (engine.inputPeakR.load(), engine.inputPeakL.load());
@@ -322,9 +295,9 @@ TEST_F (CompressorEngineTest, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
         for (int second = 0; second < 60; ++second)
         {
             const float level = second % 7 == 3 ? 1.0e-4f : amplitude; // loud, with quiet holes to release into
-            std::vector<float> l = noiseSignal (chunk, level, 200u + static_cast<unsigned> (second)), r = l;
+            std::vector<float> l = noise ((int) chunk, level, 200u + static_cast<unsigned> (second)), r = l;
             std::reverse (r.begin(), r.end());
-            run (engine, l, r);
+            render (engine, l, r);
             for (size_t i = 0; i < chunk; ++i)
                 worst = std::max ({ worst, std::fabs (l[i]), std::fabs (r[i]) });
         }
@@ -339,23 +312,15 @@ TEST_F (CompressorEngineTest, RecoversFromNonFiniteInputByTheNextBlock)
     {
         start (engine, {});
         engine.bypassed.exchange (bypass);
-        std::vector<float> l = noiseSignal (512, 0.5f, 23), r = l;
-        l[500] = std::numeric_limits<float>::quiet_NaN(); // late, so the lines still hold it at the block's end
-        r[300] = std::numeric_limits<float>::infinity();
-        run (engine, l, r);
+        Buffer block = engine_checks::nonFiniteNoiseBlock();
+        render (engine, block);
 
         engine.bypassed.exchange (false);
-        std::vector<float> l2 = noiseSignal (8192, 0.5f, 29), r2 = l2;
-        run (engine, l2, r2);
-        float energy = 0.0f;
-        for (size_t i = 0; i < l2.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (l2[i]) && std::isfinite (r2[i])) << "bypass " << bypass << " sample " << i;
-            energy += l2[i] * l2[i];
-        }
+        const auto after = engine_checks::noiseAfterNonFinite (engine);
+        ASSERT_EQ (after.firstNonFinite, -1) << "bypass " << bypass;
         EXPECT_TRUE (std::isfinite (engine.envelopeDb) && std::isfinite (engine.gainReductionDb.load()));
         EXPECT_LT (engine.gainReductionDb.load(), -1.0f) << "compressing again";
-        EXPECT_GT (energy, 1.0f);
+        EXPECT_GT (after.energy, 1.0f);
     }
 }
 
@@ -445,12 +410,12 @@ TEST_F (CompressorEngineTest, FollowsTheScalarFormWithinRounding)
         apply (subject, c.settings);
         ScalarCompressor reference (c.fs);
 
-        std::vector<float> l = noiseSignal (static_cast<size_t> (c.fs * 0.3), c.amplitude, 3);
-        std::vector<float> r = noiseSignal (l.size(), c.amplitude, 4);
+        std::vector<float> l = noise (static_cast<int> (c.fs * 0.3), c.amplitude, 3);
+        std::vector<float> r = noise ((int) l.size(), c.amplitude, 4);
         for (size_t i = l.size() / 2; i < l.size(); ++i)
             l[i] *= 0.01f; // a quiet stretch: the clipper nearly linear, the envelope releasing
         std::vector<float> refL = l, refR = r;
-        run (subject, l, r, c.block);
+        render (subject, l, r, c.block);
         reference.process (c.settings, refL, refR);
 
         float worst = 0.0f, largest = 0.0f;
@@ -476,9 +441,9 @@ TEST_F (CompressorEngineTest, MonoFollowsTheScalarFormWithinRounding)
         apply (subject, s);
         ScalarCompressor reference (48000.0);
 
-        std::vector<float> mono = noiseSignal (14400, 0.8f, 9);
+        std::vector<float> mono = noise (14400, 0.8f, 9);
         std::vector<float> refL = mono, refR = mono;
-        runMono (subject, mono, block);
+        renderMono (subject, mono, block);
         reference.process (s, refL, refR);
         float worst = 0.0f;
         for (size_t i = 0; i < mono.size(); ++i)

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
+#include "framework/dsp/tests/EngineChecks.h"
+#include "framework/dsp/tests/SignalTools.h"
+
 using nembra::crusher::CrusherEngine;
+using namespace signal_tools;
 
 namespace
 {
@@ -22,16 +25,6 @@ struct Settings
     float mix = 1.0f;
     bool muLaw = false;
 };
-
-std::vector<float> noiseSignal (size_t n, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> v (n);
-    for (float& s : v)
-        s = d (rng);
-    return v;
-}
 
 class CrusherEngineTest : public ::testing::Test
 {
@@ -57,27 +50,7 @@ protected:
         e.prepare (fs);
         apply (e, s);
         std::vector<float> l (static_cast<size_t> (fs * 2.0)), r (l.size());
-        run (e, l, r);
-    }
-
-    static void run (CrusherEngine& e, std::vector<float>& l, std::vector<float>& r, int32_t block = 512)
-    {
-        for (size_t i = 0; i < l.size(); i += static_cast<size_t> (block))
-        {
-            const int32_t n = static_cast<int32_t> (std::min (l.size() - i, static_cast<size_t> (block)));
-            float* channels[] = { l.data() + i, r.data() + i };
-            e.process (channels, 2, n);
-        }
-    }
-
-    static void runMono (CrusherEngine& e, std::vector<float>& l, int32_t block = 512)
-    {
-        for (size_t i = 0; i < l.size(); i += static_cast<size_t> (block))
-        {
-            const int32_t n = static_cast<int32_t> (std::min (l.size() - i, static_cast<size_t> (block)));
-            float* channels[] = { l.data() + i };
-            e.process (channels, 1, n);
-        }
+        render (e, l, r);
     }
 
     float mixValue() const { return engine.mixSmoother[0].value; }
@@ -91,7 +64,7 @@ TEST_F (CrusherEngineTest, SixteenBitSilenceStaysZeroAndATinyNegativeSampleDrops
     start (engine, {});
     std::vector<float> l (3000, 0.0f), r (3000, 0.0f);
     l[1000] = -1.0e-7f;
-    run (engine, l, r);
+    render (engine, l, r);
 
     const float step = -2.0f / 65535.0f * (1.0f - 0.75f / 65535.0f);
     for (size_t i = 0; i < l.size(); ++i)
@@ -113,7 +86,7 @@ TEST_F (CrusherEngineTest, OneBitGivesZeroOrMinusHalf)
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.5f * std::sin (0.0627f * static_cast<float> (i));
     std::vector<float> l = x, r = x;
-    run (engine, l, r);
+    render (engine, l, r);
 
     for (size_t i = 64; i < x.size(); ++i)
     {
@@ -141,7 +114,7 @@ TEST_F (CrusherEngineTest, MuLawAtEightBits)
         start (engine, s);
         EXPECT_EQ (engine.quantizer[0].levels, 255.0f);
         std::vector<float> l (500, c.input), r (500, c.input);
-        run (engine, l, r);
+        render (engine, l, r);
         const float m = mixValue();
         EXPECT_NEAR (l.back(), c.expected * m + (1.0f - m) * c.input, 2.0e-6f) << c.input;
         EXPECT_NEAR (r.back(), l.back(), 0.0f);
@@ -170,10 +143,10 @@ TEST_F (CrusherEngineTest, DitherFollowsBias)
         CrusherEngine a, b;
         start (a, plain);
         start (b, dithered);
-        const std::vector<float> x = noiseSignal (20000, 0.9f, 3);
+        const std::vector<float> x = noise (20000, 0.9f, 3);
         std::vector<float> la = x, ra = x, lb = x, rb = x;
-        run (a, la, ra);
-        run (b, lb, rb);
+        render (a, la, ra);
+        render (b, lb, rb);
 
         const float step = 2.0f / 15.0f * 0.95f * a.mixSmoother[0].value;
         size_t changed = 0;
@@ -211,7 +184,7 @@ TEST_F (CrusherEngineTest, WetPathLeadsTheDryPathByOneSampleAtFullRate)
         start (engine, s);
         std::vector<float> l (2000, 0.0f), r (2000, 0.0f);
         l[1000] = r[1000] = 0.5f;
-        run (engine, l, r);
+        render (engine, l, r);
 
         const auto peak = std::max_element (l.begin(), l.end(), [] (float p, float q) { return std::fabs (p) < std::fabs (q); });
         EXPECT_EQ (static_cast<size_t> (peak - l.begin()), c.peakAt) << "mix " << c.mix;
@@ -229,7 +202,7 @@ TEST_F (CrusherEngineTest, LowestRatePicksUpEveryThousandSamples)
     EXPECT_EQ (engine.inputFilter[0].row, 1);
     EXPECT_EQ (engine.outputFilter[0].row, 1);
 
-    std::vector<float> x = noiseSignal (12000, 0.8f, 5), y = x;
+    std::vector<float> x = noise (12000, 0.8f, 5), y = x;
     std::vector<size_t> pickUps;
     float held = engine.rateReducer[0].held;
     for (size_t i = 0; i < x.size(); ++i)
@@ -255,8 +228,8 @@ TEST_F (CrusherEngineTest, FullRateAtFortyEightKilohertzSelectsRow940)
         EXPECT_EQ (engine.outputFilter[c].row, 940);
         EXPECT_FLOAT_EQ (engine.rateReducer[c].step, 0.91875f);
     }
-    std::vector<float> l = noiseSignal (48000, 0.5f, 9), r = l;
-    run (engine, l, r);
+    std::vector<float> l = noise (48000, 0.5f, 9), r = l;
+    render (engine, l, r);
     for (float v : l)
         ASSERT_LE (std::fabs (v), 1.0f);
 }
@@ -271,9 +244,9 @@ TEST_F (CrusherEngineTest, InputFilterAtMinusSixtySilencesTheWetPath)
     start (engine, s);
     EXPECT_EQ (engine.inputFilter[0].row, 0);
 
-    const std::vector<float> x = noiseSignal (20000, 1.0f, 11);
+    const std::vector<float> x = noise (20000, 1.0f, 11);
     std::vector<float> l = x, r = x;
-    run (engine, l, r);
+    render (engine, l, r);
     const float m = mixValue();
     EXPECT_GT (m, 0.99f);
     for (size_t i = 65; i < x.size(); ++i)
@@ -289,14 +262,14 @@ TEST_F (CrusherEngineTest, MonoBufferRunsTheLeftStateAndMirrorsTheMeters)
     start (stereo, s);
     start (engine, s);
 
-    const std::vector<float> x = noiseSignal (5000, 0.7f, 13);
+    const std::vector<float> x = noise (5000, 0.7f, 13);
     std::vector<float> mono = x, l = x, r (x.size(), 0.0f);
     engine.inputPeakL.exchange (0.0f);
     engine.outputPeakL.exchange (0.0f);
     engine.inputPeakR.exchange (0.0f);
     engine.outputPeakR.exchange (0.0f);
-    runMono (engine, mono);
-    run (stereo, l, r);
+    renderMono (engine, mono);
+    render (stereo, l, r);
 
     EXPECT_EQ (mono, l);
     EXPECT_GT (engine.inputPeakL.load(), 0.69f);
@@ -313,18 +286,18 @@ TEST_F (CrusherEngineTest, BypassDelaysByTheLatencyAndSwitchingOnStartsTheWetPat
     s.bits = 3.0f;
     start (engine, s);
 
-    std::vector<float> warm = noiseSignal (4096, 0.9f, 17), warmR = warm;
-    run (engine, warm, warmR);
+    std::vector<float> warm = noise (4096, 0.9f, 17), warmR = warm;
+    render (engine, warm, warmR);
 
     engine.params.bypassed.exchange (true);
     for (auto* p : { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR })
         p->exchange (0.0f);
 
-    const std::vector<float> x = noiseSignal (4096, 0.9f, 19);
+    const std::vector<float> x = noise (4096, 0.9f, 19);
     std::vector<float> l = x, r = x;
     std::reverse (r.begin(), r.end());
     const std::vector<float> xr = r;
-    run (engine, l, r);
+    render (engine, l, r);
     for (size_t i = 65; i < x.size(); ++i)
     {
         ASSERT_EQ (l[i], x[i - 65]) << i;
@@ -338,7 +311,7 @@ TEST_F (CrusherEngineTest, BypassDelaysByTheLatencyAndSwitchingOnStartsTheWetPat
     engine.params.bypassed.exchange (false);
     const float m = mixValue();
     std::vector<float> sl (512, 0.0f), sr (512, 0.0f);
-    run (engine, sl, sr);
+    render (engine, sl, sr);
     for (size_t i = 0; i < 65; ++i)
         ASSERT_EQ (sl[i], (1.0f - m) * x[x.size() - 65 + i]) << i;
     for (size_t i = 65; i < sl.size(); ++i)
@@ -363,8 +336,8 @@ TEST_F (CrusherEngineTest, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
         float worst = 0.0f;
         for (int second = 0; second < 60; ++second)
         {
-            std::vector<float> l = noiseSignal (chunk, amplitude, 100u + static_cast<unsigned> (second)), r = l;
-            run (engine, l, r);
+            std::vector<float> l = noise ((int) chunk, amplitude, 100u + static_cast<unsigned> (second)), r = l;
+            render (engine, l, r);
             for (size_t i = 0; i < chunk; ++i)
                 worst = std::max ({ worst, std::fabs (l[i]), std::fabs (r[i]) });
         }
@@ -390,19 +363,11 @@ TEST_F (CrusherEngineTest, RecoversFromNonFiniteInputByTheNextBlock)
         start (engine, s);
         engine.params.bypassed.exchange (c.bypassed);
 
-        std::vector<float> l = noiseSignal (512, 0.5f, 23), r = l;
-        l[500] = std::numeric_limits<float>::quiet_NaN(); // late, so the lines still hold it at the block's end
-        r[300] = std::numeric_limits<float>::infinity();
-        run (engine, l, r);
+        Buffer block = engine_checks::nonFiniteNoiseBlock();
+        render (engine, block);
 
-        std::vector<float> l2 = noiseSignal (8192, 0.5f, 29), r2 = l2;
-        run (engine, l2, r2);
-        float energy = 0.0f;
-        for (size_t i = 0; i < l2.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (l2[i]) && std::isfinite (r2[i])) << "rate " << c.rate << " sample " << i;
-            energy += l2[i] * l2[i];
-        }
-        EXPECT_GT (energy, 1.0f) << "the engine goes on working after the clear";
+        const auto after = engine_checks::noiseAfterNonFinite (engine);
+        ASSERT_EQ (after.firstNonFinite, -1) << "rate " << c.rate;
+        EXPECT_GT (after.energy, 1.0f) << "the engine goes on working after the clear";
     }
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "framework/dsp/tests/StereoNoise.h"
 #include "products/delay/engine/DelayEngine.h"
 
 constexpr double kRate = 48000.0;
@@ -14,12 +14,7 @@ constexpr int kBlock = 512;
 
 inline int samplesFor (float seconds) { return (int) std::lround (seconds * kRate); }
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo (int n = 0) : left ((size_t) n, 0.0f), right ((size_t) n, 0.0f) {}
-    int size() const { return (int) left.size(); }
-};
+using Stereo = signal_tools::StereoSignal;
 
 struct Settings
 {
@@ -32,18 +27,7 @@ struct Settings
     float spin = 0.0f;
 };
 
-inline Stereo noise (int n, float amplitude, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    Stereo s (n);
-    for (int i = 0; i < n; ++i)
-    {
-        s.left[(size_t) i] = dist (rng);
-        s.right[(size_t) i] = dist (rng);
-    }
-    return s;
-}
+inline Stereo noise (int n, float amplitude, unsigned seed = 1) { return signal_tools::interleavedNoise (n, amplitude, seed); }
 
 // Processes `signal` in place, stereo, in blocks of `block` samples.
 inline void render (DelayEngine& engine, Stereo& signal, int block = kBlock)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "framework/dsp/tests/EngineChecks.h"
 #include "framework/dsp/tests/SignalTools.h"
 
 using namespace signal_tools;
@@ -38,15 +39,7 @@ void apply (SpindraEngine& engine, const Settings& s)
 // A prepared engine holding the settings, as after the processor's prepareToPlay.
 std::unique_ptr<SpindraEngine> makeEngine (const Settings& s, double fs = kFs)
 {
-    auto engine = std::make_unique<SpindraEngine>();
-    apply (*engine, s);
-    engine->prepare (fs);
-    return engine;
-}
-
-Buffer stereoNoise (int n, float amplitude = 0.5f)
-{
-    return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
+    return engine_checks::preparedEngine<SpindraEngine> (s, fs, apply);
 }
 
 // The wet path with every delay at zero: cross-mix, two band limits per side, output gain.
@@ -147,8 +140,8 @@ TEST (SpindraEngine, ModeTableGivesTheDelaysBlendAndGainOfEachMode)
             auto engine = makeEngine ({ c.depth, c.runInSamples > 0 ? 1.0f : 0.0f, c.mode, 1.0f, 1.0f });
             if (c.runInSamples > 0)
             {
-                Buffer silence = { std::vector<float> ((size_t) c.runInSamples), std::vector<float> ((size_t) c.runInSamples) };
-                render (*engine, silence);
+                Buffer runIn = silence (c.runInSamples);
+                render (*engine, runIn);
                 engine->params.rate.exchange (0.0f);
                 engine->prepare (kFs); // the phases run on; the rate smoother snaps to 0
             }
@@ -189,41 +182,15 @@ TEST (SpindraEngine, OffIsTheBandLimitedCrossMixAtFixedGainFromTheFirstSample)
 
 TEST (SpindraEngine, EffectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone)
 {
-    auto engine = makeEngine ({});
-    Buffer warmUp = stereoNoise (2000);
-    render (*engine, warmUp);
-    engine->inputPeakL.exchange (0.0f);
-    engine->outputPeakR.exchange (0.0f);
-    const float lfo = engine->params.lfoDisplay.load();
-
-    engine->params.bypassed.exchange (true);
-    const Buffer in = stereoNoise (3000);
-    Buffer out = in;
-    render (*engine, out);
-
-    EXPECT_EQ (out, in);
-    EXPECT_EQ (engine->inputPeakL.load(), 0.0f);
-    EXPECT_EQ (engine->outputPeakR.load(), 0.0f);
-    EXPECT_EQ (engine->params.lfoDisplay.load(), lfo);
+    engine_checks::effectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone ([] { return makeEngine ({}); });
 }
 
 // Coming back on, the smoothers jump to their targets: a Mix of 0 set while off is exact at once.
 TEST (SpindraEngine, LeavingBypassSnapsTheSmoothers)
 {
     auto engine = makeEngine ({ 1.0f, 1.0f, (float) kChorus, 1.0f, 0.5f });
-    Buffer warmUp = stereoNoise (24000);
-    render (*engine, warmUp);
-
-    engine->params.bypassed.exchange (true);
-    Buffer off = stereoNoise (512);
-    render (*engine, off);
-    engine->params.mix.exchange (0.0f);
-    engine->params.bypassed.exchange (false);
-
     const Buffer in = { noise (512, 0.5f, 7), noise (512, 0.5f, 8) };
-    Buffer out = in;
-    render (*engine, out);
-    EXPECT_EQ (out, in);
+    EXPECT_EQ (engine_checks::afterMixZeroedWhileOff (*engine, in), in);
 }
 
 // An impulse still inside the lines when Effect goes off must not come out after it comes back on.
@@ -234,22 +201,13 @@ TEST (SpindraEngine, LeavingBypassStartsFromClearedLines)
         SCOPED_TRACE (bypassInBetween ? "with bypass" : "without bypass");
         // Frozen CHORUS at Depth 200 %: every line delays by more than 50 samples.
         auto engine = makeEngine ({ 2.0f, 0.0f, (float) kChorus, 1.0f, 1.0f });
-        Buffer first = { std::vector<float> (512), std::vector<float> (512) };
+        Buffer first = silence (512);
         first[0].back() = 1.0f;
         first[1].back() = 1.0f;
         render (*engine, first);
         EXPECT_LT (maxAbs (first[0]), 1.0e-12); // nothing has come out yet
 
-        if (bypassInBetween)
-        {
-            engine->params.bypassed.exchange (true);
-            Buffer off = { std::vector<float> (512), std::vector<float> (512) };
-            render (*engine, off);
-            engine->params.bypassed.exchange (false);
-        }
-
-        Buffer after = { std::vector<float> (1024), std::vector<float> (1024) };
-        render (*engine, after);
+        const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, bypassInBetween);
         if (bypassInBetween)
             EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 1.0e-12);
         else
@@ -299,7 +257,7 @@ TEST (SpindraEngine, RateZeroFreezesTheLfosWhereTheyStand)
     auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 1.0f });
     lfoTrace (*engine, 30000);
     engine->params.rate.exchange (0.0f);
-    Buffer glide = { std::vector<float> ((size_t) kFs * 10), std::vector<float> ((size_t) kFs * 10) };
+    Buffer glide = silence ((int) kFs * 10);
     render (*engine, glide); // ten time constants of the rate smoother
 
     const std::vector<float> trace = lfoTrace (*engine, (int) kFs * 2);
@@ -350,82 +308,14 @@ TEST (SpindraEngine, DepthZeroSettlesToZeroDelay)
     }
 }
 
-// One-channel buffers, a processor with one input channel, and buffers with extra channels all come
-// down to the two-channel engine fed with the right pair.
 TEST (SpindraEngine, ChannelLayoutsMapOntoTheStereoPath)
 {
-    struct Case
-    {
-        const char* name;
-        int bufferChannels;
-        int inputChannels;
-        bool rightFromChannel1; // else both sides read channel 0
-        bool meanOnChannel0;    // else channel 0 and 1 get left and right
-    };
-    const Case cases[] = {
-        { "mono buffer", 1, 1, false, true },
-        { "mono buffer, two inputs reported", 1, 2, false, true },
-        { "stereo buffer, one input", 2, 1, false, false },
-        { "three channels", 3, 2, true, true },
-        { "three channels, one input", 3, 1, false, true },
-    };
-    constexpr int n = 6000;
-    const Settings settings { 1.5f, 1.3f, (float) kEnsemble, 0.8f, 0.77f };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        Buffer in;
-        for (int ch = 0; ch < c.bufferChannels; ++ch)
-            in.push_back (noise (n, 0.5f, 10u + (unsigned) ch));
-
-        auto engine = makeEngine (settings);
-        engine->numInputChannels = c.inputChannels;
-        Buffer out = in;
-        render (*engine, out);
-
-        auto reference = makeEngine (settings);
-        Buffer pair = { in[0], c.rightFromChannel1 ? in[1] : in[0] };
-        render (*reference, pair);
-
-        if (c.meanOnChannel0)
-        {
-            std::vector<float> mean ((size_t) n);
-            for (size_t i = 0; i < mean.size(); ++i)
-                mean[i] = (pair[1][i] + pair[0][i]) * 0.5f;
-            EXPECT_EQ (out[0], mean);
-            for (int ch = 1; ch < c.bufferChannels; ++ch)
-                EXPECT_EQ (out[(size_t) ch], in[(size_t) ch]);
-            const float peak = (float) maxAbs (mean);
-            EXPECT_EQ (engine->outputPeakL.load(), peak);
-            EXPECT_EQ (engine->outputPeakR.load(), peak);
-        }
-        else
-        {
-            EXPECT_EQ (out[0], pair[0]);
-            EXPECT_EQ (out[1], pair[1]);
-            EXPECT_EQ (engine->outputPeakL.load(), (float) maxAbs (pair[0]));
-            EXPECT_EQ (engine->outputPeakR.load(), (float) maxAbs (pair[1]));
-        }
-        EXPECT_EQ (engine->inputPeakL.load(), (float) maxAbs (in[0]));
-        EXPECT_EQ (engine->inputPeakR.load(), (float) maxAbs (c.rightFromChannel1 ? in[1] : in[0]));
-    }
+    engine_checks::channelLayoutsMapOntoTheStereoPath ([] { return makeEngine ({ 1.5f, 1.3f, (float) kEnsemble, 0.8f, 0.77f }); });
 }
 
 TEST (SpindraEngine, OutputDoesNotDependOnTheBlockSize)
 {
-    const Settings settings { 2.0f, 2.0f, (float) kEnsemble, 0.7f, 0.3f };
-    const Buffer in = stereoNoise (20000);
-    Buffer reference = in;
-    auto whole = makeEngine (settings);
-    render (*whole, reference, 20000);
-    for (const int block : { 1, 37, 512, 4096 })
-    {
-        SCOPED_TRACE (block);
-        auto engine = makeEngine (settings);
-        Buffer out = in;
-        render (*engine, out, block);
-        EXPECT_EQ (out, reference);
-    }
+    engine_checks::outputDoesNotDependOnTheBlockSize ([] { return makeEngine ({ 2.0f, 2.0f, (float) kEnsemble, 0.7f, 0.3f }); });
 }
 
 // A minute of loud noise at the extremes of every mode stays finite and bounded, and the silent tail
@@ -440,63 +330,23 @@ TEST (SpindraEngine, ExtremeSettingsWithLoudNoiseStayFiniteAndBounded)
         {
             SCOPED_TRACE (testing::Message() << "mode " << mode << ", Stereo " << stereo);
             auto engine = makeEngine ({ 2.0f, 2.0f, (float) mode, 1.0f, stereo });
-            Buffer out = loud;
-            render (*engine, out);
-            for (const auto& channel : out)
-            {
-                EXPECT_TRUE (allFinite (channel));
-                EXPECT_LT (maxAbs (channel), 8.0 * 2.0);
-            }
-            Buffer tail = { std::vector<float> ((size_t) kFs * 5), std::vector<float> ((size_t) kFs * 5) };
-            render (*engine, tail);
-            EXPECT_FALSE (anySubnormal (tail[0]) || anySubnormal (tail[1]));
+            const Buffer tail = engine_checks::loudRunThenSilence (*engine, loud, 8.0 * 2.0, (int) kFs * 5);
             EXPECT_LT (maxAbs (tail[0], (int) kFs), 1.0e-6);
         }
     }
 }
 
-// A block carrying a non-finite sample (or one so loud the sum overflows) may come out broken, but the
-// engine clears its lines and filters at the end of it: the next block is finite again and still sounds.
-// Every position in the block is tried, so the bad sample is also caught while still inside the lines.
+// Besides the non-finite samples, ones so loud that the mid signal's sum overflows.
 TEST (SpindraEngine, RecoversFromNonFiniteInputAfterOneBlock)
 {
-    struct Case
-    {
-        const char* name;
-        float value;
-        int channel; // -1: both
-    };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {
+    const engine_checks::NonFiniteCase cases[] = {
         { "NaN left", std::numeric_limits<float>::quiet_NaN(), 0 },
         { "NaN right", std::numeric_limits<float>::quiet_NaN(), 1 },
         { "+inf left", inf, 0 },
         { "-inf right", -inf, 1 },
         { "overflowing sum", 3.0e38f, -1 },
     };
-    const Buffer warmUp = stereoNoise (2048);
-    const Buffer tone = { sine (2400, 1000.0, kFs, 0.5f), sine (2400, 1000.0, kFs, 0.5f) };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        for (int index = 0; index < 512; ++index)
-        {
-            auto engine = makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 0.5f });
-            Buffer block = warmUp;
-            render (*engine, block);
-            block = stereoNoise (512);
-            for (int ch = 0; ch < 2; ++ch)
-                if (c.channel < 0 || c.channel == ch)
-                    block[(size_t) ch][(size_t) index] = c.value;
-            render (*engine, block);
-
-            Buffer next = tone;
-            render (*engine, next);
-            for (const auto& channel : next)
-            {
-                ASSERT_TRUE (allFinite (channel)) << "bad sample at " << index;
-                ASSERT_GT (maxAbs (channel, 1200), 0.1) << "bad sample at " << index;
-            }
-        }
-    }
+    engine_checks::recoversFromNonFiniteInputAfterOneBlock ([] { return makeEngine ({ 1.0f, 1.0f, (float) kEnsemble, 1.0f, 0.5f }); },
+                                                            cases, 2048, kFs);
 }
