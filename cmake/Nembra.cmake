@@ -1,4 +1,5 @@
 # Build helpers shared by every folder of the project.
+include("${CMAKE_CURRENT_LIST_DIR}/NembraEntries.cmake")
 
 set(NEMBRA_PRODUCTS delay crusher spindra chorus compressor)
 set(NEMBRA_COMPANY "Velquor")
