@@ -3,6 +3,7 @@
 // checks of what the host lists and reads, the product's settings file on disk (under the test's
 // own HOME), the values a chunk carries, an older stream as a chunk, test signals and pictures.
 #include "tests/host/HostTestSession.h"
+#include "tests/host/TempoHead.h"
 
 #include <cmath>
 #include <cstring>
@@ -310,24 +311,4 @@ inline size_t coloursIn (const juce::Image& image, int step)
     return colours.size();
 }
 
-// A host's play head, playing from the start of the timeline in 4/4: at this tempo, or with none.
-class TempoHead final : public juce::AudioPlayHead
-{
-public:
-    explicit TempoHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        if (bpm)
-            position.setBpm (*bpm);
-        position.setIsPlaying (true);
-        position.setTimeInSamples (0);
-        position.setTimeSignature (TimeSignature {});
-        return position;
-    }
-
-private:
-    std::optional<double> bpm;
-};
 } // namespace TestHost

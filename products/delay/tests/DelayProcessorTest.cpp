@@ -2,6 +2,7 @@
 // from the play head, and the two conversions between Time and SyncTIME.
 #include "framework/editor/tests/ProductTestSupport.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
+#include "tests/host/TempoHead.h"
 
 #include <functional>
 #include <optional>
@@ -31,22 +32,7 @@ protected:
     static constexpr int blockSize = 64;
 };
 
-class TempoHead final : public juce::AudioPlayHead
-{
-public:
-    explicit TempoHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm (*bpm);
-        return info;
-    }
-
-private:
-    std::optional<double> bpm;
-};
+using TestHost::TempoHead;
 
 // A play head that has nothing to say at all.
 class SilentHead final : public juce::AudioPlayHead
