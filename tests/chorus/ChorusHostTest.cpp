@@ -179,8 +179,7 @@ TEST_F (ChorusThroughHost, OlderStreamsSetTheirValuesWithBypassBeforeStereo)
         processSilence();
 
         const auto values = chunkValues();
-        for (const auto& [id, value] : c.values)
-            EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
+        TestHost::expectValuesNear (values, c.values, 1.0e-4);
         // The on/off parameters' range is 0..1: the plain value is the normalised one.
         EXPECT_EQ (plugin->textAt (param ("Stereo"), (float) values.at ("Stereo")), c.stereoText);
         EXPECT_EQ (plugin->textAt (param ("Bypass"), (float) values.at ("Bypass")), c.effectText);

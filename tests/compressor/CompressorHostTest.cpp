@@ -159,8 +159,7 @@ TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrd
         plugin->setPluginChunk (c.stream);
         const auto values = chunkValues();
         ASSERT_EQ (values.size(), c.expected.size());
-        for (const auto& [id, value] : c.expected)
-            EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
+        TestHost::expectValuesNear (values, c.expected, 1.0e-4);
         EXPECT_EQ (chunkPresetName(), c.presetName);
     }
 

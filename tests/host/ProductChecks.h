@@ -224,6 +224,20 @@ inline std::map<juce::String, double> chunkValuesOf (Plugin& plugin)
     return {};
 }
 
+// Each expected value in the actual ones, within the tolerance; a missing ID fails.
+inline void expectValuesNear (const std::map<juce::String, double>& actual, const std::map<juce::String, double>& expected,
+                              double tolerance)
+{
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find (id);
+        if (found == actual.end())
+            ADD_FAILURE() << id << " is missing";
+        else
+            EXPECT_NEAR (found->second, value, tolerance) << id;
+    }
+}
+
 // The preset name the processor's chunk carries ("<no chunk>" when it is no binary XML).
 inline juce::String chunkPresetNameOf (Plugin& plugin)
 {

@@ -89,8 +89,7 @@ protected:
             SCOPED_TRACE (step.what);
             sendAndHandBack (step.message);
             const auto values = chunkValues();
-            for (const auto& [id, value] : step.expected)
-                EXPECT_NEAR (values.at (id), value, tolerance) << id;
+            expectValuesNear (values, step.expected, tolerance);
             EXPECT_NEAR (values.at (unlearntId), unlearntValue, tolerance) << "a parameter learnt to nothing";
         }
     }
