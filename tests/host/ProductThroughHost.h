@@ -36,6 +36,12 @@ protected:
 
     juce::AudioProcessorParameter& param (const char* id) const { return parameterOrStandIn (*plugin, id); }
 
+    // A value typed into the host's field for this parameter, as the plug-in reads the text.
+    void setTyped (const char* id, const juce::String& text)
+    {
+        plugin->setNormalised (param (id), plugin->valueForText (param (id), text));
+    }
+
     // The text the plug-in shows for the value the host holds now.
     juce::String textNow (const char* id) const { return plugin->textAt (param (id), param (id).getValue()); }
 
