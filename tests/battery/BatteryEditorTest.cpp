@@ -223,7 +223,7 @@ TEST_P (EveryEditor, DestroyedWithItsEditorOpen)
 // automation run. Each state names a preset of its own.
 TEST_P (EveryEditor, StateSetFromABackgroundThreadWhileTheEditorOpensAndCloses)
 {
-    caseIs (14, "Editor: state set from a worker thread while it opens and closes");
+    caseIs (19, "Editor: state set from a worker thread while it opens and closes");
     ASSERT_TRUE (TestHost::Session::hasDisplay()) << "no X display, and no Xvfb to start one";
     Rig rig (GetParam());
     ASSERT_TRUE (rig.loaded());

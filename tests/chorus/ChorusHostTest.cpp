@@ -95,7 +95,7 @@ TEST_F (ChorusThroughHost, ReadsTypedValuesClampedToTheRange)
     {
         SCOPED_TRACE (juce::String (c.typed.id) + " typed " + c.typed.typed);
         TestHost::expectReadsTyped (*plugin, c.typed);
-        plugin->setNormalised (param (c.typed.id), plugin->valueForText (param (c.typed.id), c.typed.typed));
+        setTyped (c.typed.id, c.typed.typed);
         processSilence();
         EXPECT_NEAR (chunkValues().at (c.typed.id), c.plain, 1.0e-4);
     }
@@ -118,7 +118,7 @@ TEST_F (ChorusThroughHost, AnImpulseComesBackAfterTimeAtEveryRateAndPassesUntouc
     {
         SCOPED_TRACE (rate);
         ASSERT_TRUE (load());
-        plugin->setNormalised (param ("Time"), plugin->valueForText (param ("Time"), "10"));
+        setTyped ("Time", "10");
         plugin->setNormalised (param ("Depth"), 0.0f);
         plugin->setNormalised (param ("Feedback"), 0.5f);
         plugin->setNormalised (param ("Mix"), 1.0f);
@@ -179,8 +179,7 @@ TEST_F (ChorusThroughHost, OlderStreamsSetTheirValuesWithBypassBeforeStereo)
         processSilence();
 
         const auto values = chunkValues();
-        for (const auto& [id, value] : c.values)
-            EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
+        TestHost::expectValuesNear (values, c.values, 1.0e-4);
         // The on/off parameters' range is 0..1: the plain value is the normalised one.
         EXPECT_EQ (plugin->textAt (param ("Stereo"), (float) values.at ("Stereo")), c.stereoText);
         EXPECT_EQ (plugin->textAt (param ("Bypass"), (float) values.at ("Bypass")), c.effectText);

@@ -66,7 +66,7 @@ TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
     });
 
     // The typed amount is what the processor takes: 4 is 0.75.
-    plugin->setNormalised (param ("Ratio"), plugin->valueForText (param ("Ratio"), "4"));
+    setTyped ("Ratio", "4");
     processSilence();
     EXPECT_NEAR (chunkValues().at ("Ratio"), 0.75, 1.0e-6);
 }
@@ -159,8 +159,7 @@ TEST_F (CompressorThroughHost, OlderStreamsInTheChunkSetTheEightValuesInTheirOrd
         plugin->setPluginChunk (c.stream);
         const auto values = chunkValues();
         ASSERT_EQ (values.size(), c.expected.size());
-        for (const auto& [id, value] : c.expected)
-            EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
+        TestHost::expectValuesNear (values, c.expected, 1.0e-4);
         EXPECT_EQ (chunkPresetName(), c.presetName);
     }
 
@@ -178,7 +177,7 @@ TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
     const Setting settings[] = { { "Attack", "0.3" }, { "Release", "640" }, { "Threshold", "-41.5" }, { "Ratio", "8" },
                                  { "Out", "-2.5" },   { "Bypass", "0" },    { "Choke", "90" },         { "Mix", "35" } };
     for (const auto& s : settings)
-        plugin->setNormalised (param (s.id), plugin->valueForText (param (s.id), s.typed));
+        setTyped (s.id, s.typed);
     processSilence();
     const auto before = chunkValues();
     EXPECT_NEAR (before.at ("Ratio"), 0.875, 1.0e-6);

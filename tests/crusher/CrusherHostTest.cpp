@@ -244,7 +244,7 @@ TEST_F (CrusherThroughHost, StateRestoresIntoAFreshInstance)
         { "ULaw", "1", 1.0, "On" },
     };
     for (const auto& s : settings)
-        plugin->setNormalised (param (s.id), plugin->valueForText (param (s.id), s.typed));
+        setTyped (s.id, s.typed);
     processSilence();
     const auto before = chunkValues();
     ASSERT_EQ (before.size(), std::size (settings));

@@ -160,7 +160,7 @@ TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
         if (c.sync)
             plugin->setNormalised (param ("SyncTIME"), (float) c.division / 33.0f);
         else
-            plugin->setNormalised (param ("Time"), plugin->valueForText (param ("Time"), c.timeText));
+            setTyped ("Time", c.timeText);
 
         plugin->prepare (sampleRate, blockSize);
         // Let the parameter changes arrive and the smoothers settle on silence.

@@ -31,11 +31,8 @@ TEST_F (ChorusEditorThroughHost, TwoHundredPercentIsStoredOnCloseAndReopens)
 TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
 {
     // A quarter of an LFO cycle: 2.5 Hz for 0.1 s puts the triangle half way up.
-    auto& rate = *plugin->parameter ("Rate");
-    plugin->setNormalised (rate, plugin->valueForText (rate, "2.5"));
-    juce::AudioBuffer<float> audio (2, 4410);
-    audio.clear();
-    plugin->render (audio, 441);
+    setTyped ("Rate", "2.5");
+    TestHost::renderSilence (*plugin, 4410, 441);
 
     open();
     editor->setSize (1200, 620);
@@ -48,9 +45,9 @@ TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
     EXPECT_EQ (lamp.getRed(), lamp.getBlue());
     EXPECT_NEAR ((int) lamp.getRed(), 127, 2) << "the LFO half way up";
 
-    plugin->setNormalised (*plugin->parameter ("Stereo"), 0.0f);
-    plugin->setNormalised (*plugin->parameter ("Bypass"), 0.0f);
-    plugin->render (audio, 441); // the changes reach the processor with the audio
+    plugin->setNormalised (param ("Stereo"), 0.0f);
+    plugin->setNormalised (param ("Bypass"), 0.0f);
+    TestHost::renderSilence (*plugin, 4410, 441); // the changes reach the processor with the audio
     editor->pump (300);
     image = editor->grab();
     for (const auto& [x, y] : { std::pair { 1091, 361 }, std::pair { 1156, 520 } })

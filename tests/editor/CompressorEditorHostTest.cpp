@@ -77,7 +77,7 @@ TEST_F (CompressorEditorThroughHost, GainReductionOfTheAudioClosesTheDisplayFrom
     }
     TestHost::writeArtefact (image, "compressor-200-compressing.png");
 
-    plugin->setNormalised (*plugin->parameter ("Bypass"), 0.0f);
+    plugin->setNormalised (param ("Bypass"), 0.0f);
     play (0.1f);
     editor->pump (300);
     image = editor->grab();

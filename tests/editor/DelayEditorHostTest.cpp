@@ -52,8 +52,8 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
         // The plug-in's own window follows, and lays itself out at the new scale.
         const auto image = editor->grab();
         ASSERT_EQ (image.getBounds(), size.withZeroOrigin());
-        EXPECT_EQ (image.getPixelAt (bandPoint (size.getWidth() / 1200.0).x, bandPoint (size.getWidth() / 1200.0).y).getARGB(),
-                   0xff1b0e15u);
+        const auto band = bandPoint (size.getWidth() / 1200.0);
+        EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u);
     }
 }
 } // namespace

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <vector>
 
 // One TestHost::Session for the whole test executable, made on the main thread (which becomes
 // JUCE's message thread) before the first test and closed after the last.

@@ -205,15 +205,37 @@ inline void expectLearntInSettings (const juce::String& productName, const std::
 }
 
 //==============================================================================
-// The processor's own values, PARAM id to value, as its chunk carries them.
-inline std::map<juce::String, double> chunkValuesOf (Plugin& plugin)
+// The values a state's XML holds, PARAM id to value.
+inline std::map<juce::String, double> paramValuesOf (const juce::XmlElement& xml)
 {
     std::map<juce::String, double> values;
+    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+        values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+    return values;
+}
+
+// The processor's own values, PARAM id to value, as its chunk carries them (none when the chunk
+// is no binary XML).
+inline std::map<juce::String, double> chunkValuesOf (Plugin& plugin)
+{
     const auto chunk = plugin.pluginChunk();
     if (const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
-        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
-    return values;
+        return paramValuesOf (*xml);
+    return {};
+}
+
+// Each expected value in the actual ones, within the tolerance; a missing ID fails.
+inline void expectValuesNear (const std::map<juce::String, double>& actual, const std::map<juce::String, double>& expected,
+                              double tolerance)
+{
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find (id);
+        if (found == actual.end())
+            ADD_FAILURE() << id << " is missing";
+        else
+            EXPECT_NEAR (found->second, value, tolerance) << id;
+    }
 }
 
 // The preset name the processor's chunk carries ("<no chunk>" when it is no binary XML).

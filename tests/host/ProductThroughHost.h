@@ -36,6 +36,12 @@ protected:
 
     juce::AudioProcessorParameter& param (const char* id) const { return parameterOrStandIn (*plugin, id); }
 
+    // A value typed into the host's field for this parameter, as the plug-in reads the text.
+    void setTyped (const char* id, const juce::String& text)
+    {
+        plugin->setNormalised (param (id), plugin->valueForText (param (id), text));
+    }
+
     // The text the plug-in shows for the value the host holds now.
     juce::String textNow (const char* id) const { return plugin->textAt (param (id), param (id).getValue()); }
 
@@ -89,8 +95,7 @@ protected:
             SCOPED_TRACE (step.what);
             sendAndHandBack (step.message);
             const auto values = chunkValues();
-            for (const auto& [id, value] : step.expected)
-                EXPECT_NEAR (values.at (id), value, tolerance) << id;
+            expectValuesNear (values, step.expected, tolerance);
             EXPECT_NEAR (values.at (unlearntId), unlearntValue, tolerance) << "a parameter learnt to nothing";
         }
     }

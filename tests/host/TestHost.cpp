@@ -40,15 +40,18 @@ bool isAddedByWrapper (juce::uint32 id)
         || (id >= wrapperMidiControllerIds && id < wrapperMidiControllerIds + wrapperMidiControllerCount);
 }
 
+// The plug-in's VST3 component, for what JUCE's hosting does not reach.
+struct ComponentOf final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
 // The latency the plug-in's audio processor gives right now, as a host asks for it when the
 // plug-in announces a change; -1 when the instance is no VST3 plug-in.
 int latencyOfThePlugInItself (juce::AudioPluginInstance& instance)
 {
-    struct ComponentOf final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
+    ComponentOf visitor;
     instance.getExtensions (visitor);
     auto* component = visitor.component;
     if (component == nullptr)
@@ -138,12 +141,6 @@ private:
     std::atomic<int> references { 1 };
 };
 #pragma GCC diagnostic pop
-
-struct ComponentOf : public juce::ExtensionsVisitor
-{
-    void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-    Steinberg::Vst::IComponent* component = nullptr;
-};
 } // namespace
 
 //==============================================================================

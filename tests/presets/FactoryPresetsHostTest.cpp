@@ -27,14 +27,6 @@ juce::MemoryBlock chunkOf (const juce::XmlElement& xml)
     return chunk;
 }
 
-std::map<juce::String, double> valuesOf (const juce::XmlElement& xml)
-{
-    std::map<juce::String, double> values;
-    for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-        values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
-    return values;
-}
-
 void expectSameValues (const std::map<juce::String, double>& actual, const std::map<juce::String, double>& expected)
 {
     ASSERT_EQ (actual.size(), expected.size());
@@ -60,8 +52,10 @@ TEST_P (FactoryPresets, EachRestoresTheValuesItHoldsAndPlays)
 
     auto fresh = TestHost::loadOrFail (bundle);
     ASSERT_NE (fresh, nullptr);
-    const auto stateType = juce::AudioProcessor::getXmlFromBinary (fresh->pluginChunk().getData(),
-                                                                  (int) fresh->pluginChunk().getSize())->getTagName();
+    const auto freshChunk = fresh->pluginChunk();
+    const auto freshXml = juce::AudioProcessor::getXmlFromBinary (freshChunk.getData(), (int) freshChunk.getSize());
+    ASSERT_NE (freshXml, nullptr) << "the plug-in's chunk is binary XML";
+    const auto stateType = freshXml->getTagName();
     const auto defaults = TestHost::chunkValuesOf (*fresh);
 
     bool sawNewSound = false;
@@ -77,35 +71,25 @@ TEST_P (FactoryPresets, EachRestoresTheValuesItHoldsAndPlays)
         ASSERT_NE (plugin, nullptr);
         plugin->setPluginChunk (chunkOf (*xml));
         plugin->prepare (48000.0, 512);
-        expectSameValues (TestHost::chunkValuesOf (*plugin), valuesOf (*xml));
+        expectSameValues (TestHost::chunkValuesOf (*plugin), TestHost::paramValuesOf (*xml));
 
         if (file.getFileName() == "New Sound.xml")
         {
             sawNewSound = true;
-            expectSameValues (valuesOf (*xml), defaults);
+            expectSameValues (TestHost::paramValuesOf (*xml), defaults);
         }
         else
         {
-            EXPECT_NE (valuesOf (*xml), defaults) << "a factory preset other than New Sound changes something";
+            EXPECT_NE (TestHost::paramValuesOf (*xml), defaults) << "a factory preset other than New Sound changes something";
         }
 
         // Half a second of noise through the preset: finite and bounded.
         juce::Random random (7);
-        juce::AudioBuffer<float> input (2, 24000);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                input.setSample (channel, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+        auto input = TestHost::stereoNoise (24000, random);
+        input.applyGain (0.5f);
         const auto output = plugin->render (input, 512);
-        float peak = 0.0f;
-        bool finite = true;
-        for (int channel = 0; channel < output.getNumChannels(); ++channel)
-            for (int i = 0; i < output.getNumSamples(); ++i)
-            {
-                const auto sample = output.getSample (channel, i);
-                finite = finite && std::isfinite (sample);
-                peak = std::max (peak, std::abs (sample));
-            }
-        EXPECT_TRUE (finite);
+        EXPECT_TRUE (TestHost::allFinite (output));
+        const auto peak = output.getMagnitude (0, output.getNumSamples());
         EXPECT_LT (peak, 16.0f);
         EXPECT_GT (peak, 1.0e-3f) << "the preset lets sound through";
     }
@@ -114,5 +98,5 @@ TEST_P (FactoryPresets, EachRestoresTheValuesItHoldsAndPlays)
 
 INSTANTIATE_TEST_SUITE_P (Shipped, FactoryPresets, ::testing::ValuesIn (presetFolders),
                           [] (const ::testing::TestParamInfo<PresetFolder>& shipped)
-                          { return juce::String (shipped.param.productName).removeCharacters (" ").toStdString(); });
+                          { return TestHost::lettersAndDigitsOf (shipped.param.productName).toStdString(); });
 } // namespace

@@ -89,8 +89,7 @@ TEST_F (AudioSafeAttachments, ShowAChangeFromTheAudioThreadAfterTheirTimerAndOne
     {
         SCOPED_TRACE (b.id);
         const auto before = b.shown();
-        std::thread audio ([&] { parameter (b.id).setValueNotifyingHost (b.normalised); });
-        audio.join();
+        setOffTheMessageThread (b);
         EXPECT_EQ (b.shown(), before) << "the audio thread touched the control";
         pumpPastTheTimer();
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);

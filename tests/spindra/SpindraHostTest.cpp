@@ -247,8 +247,7 @@ TEST_F (SpindraThroughHost, OlderStreamsStoreTheirValuesInTableOrder)
         plugin->setPluginChunk (c.stream);
         plugin->prepare (c.stream.getSize() % 2 == 0 ? 44100.0 : 48000.0, 256);
         const auto values = chunkValues();
-        for (const auto& [id, value] : c.expected)
-            EXPECT_NEAR (values.at (id), value, 1.0e-4) << id;
+        TestHost::expectValuesNear (values, c.expected, 1.0e-4);
     }
 
     EXPECT_EQ (chunkPresetName(), "/Wide Strings");

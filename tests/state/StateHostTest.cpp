@@ -97,7 +97,6 @@ TEST_F (StateThroughHost, OlderStreamInTheChunkSetsTheStoredValues)
                                                     { "Tone", 30.0 }, { "Spin", 40.0 },     { "Mix", 70.0 },
                                                     { "Sync", 0.0 },  { "Bypass", 0.0 },    { "TapeMode", 3.0 },
                                                     { "PingPong", -0.5 } };
-    for (const auto& [id, value] : expected)
-        EXPECT_NEAR (values.at (id), value, 1.0e-3) << id;
+    TestHost::expectValuesNear (values, expected, 1.0e-3);
     EXPECT_EQ (chunkPresetName(), "/Warm Tape");
 }
