@@ -45,20 +45,6 @@ juce::String snapshot (ProductProcessor& processor)
          + "|" + processor.legacyPresetName + "|" + juce::String (processor.legacyVersion);
 }
 
-juce::MemoryBlock chunkOf (ProductProcessor& processor)
-{
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    return chunk;
-}
-
-juce::MemoryBlock binaryXml (const juce::String& xmlText)
-{
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), chunk);
-    return chunk;
-}
-
 juce::MemoryBlock bytes (std::initializer_list<int> list)
 {
     juce::MemoryBlock block;
@@ -96,40 +82,6 @@ juce::String deeplyNested (const char* root, int depth)
     return out.toString();
 }
 
-void restore (ProductProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-// The older binary stream as an older version wrote it: optional magic and version, two strings,
-// an int32, then the product's floats.
-struct LegacyStream
-{
-    bool withMagic = true;
-    int version = 7;
-    const char* first = "Factory";
-    const char* name = "Warm Tape";
-    std::vector<float> values;
-
-    juce::MemoryBlock build() const
-    {
-        juce::MemoryOutputStream out;
-        if (withMagic)
-        {
-            out.write ("Vqlr", 4);
-            out.writeInt (version);
-        }
-        out.write (first, std::strlen (first) + 1);
-        out.write (name, std::strlen (name) + 1);
-        out.writeInt (0x5a5a5a5a);
-        for (const float v : values)
-            out.writeFloat (v);
-        return out.getMemoryBlock();
-    }
-};
-
-// Time, Feedback, Tone, Spin, Mix, Sync, Bypass, TapeMode, PingPong: the delay's stored order.
-const std::vector<float> fullDelayStream { 24.0f, 100.0f, 30.0f, 40.0f, 70.0f, 0.0f, 0.0f, 3.0f, -0.5f };
 const Values fullDelayValues { { "Time", 24.0f }, { "SyncTIME", 10.0f }, { "Feedback", 100.0f }, { "Tone", 30.0f },
                                { "Spin", 40.0f }, { "Mix", 70.0f }, { "Sync", 0.0f }, { "Bypass", 0.0f },
                                { "TapeMode", 3.0f }, { "PingPong", -0.5f } };
