@@ -127,32 +127,12 @@ void ProductProcessor::ParameterTreeSlot::make (juce::AudioProcessor& processor,
 }
 
 //==============================================================================
-juce::File ProductProcessor::getSettingsFolder (const juce::String& productName)
-{
-    return ProductFolders::settingsFolder (productName);
-}
-
-juce::File ProductProcessor::getProductDataFolder (const juce::String& productName)
-{
-    return ProductFolders::factoryPresetFolder (productName).getParentDirectory();
-}
-
-void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
-{
-    ProductFolders::setCommonDataFolderForTests (folder);
-}
-
-juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
-{
-    return ::loadStateTreeFromFile (file);
-}
-
 void ProductProcessor::initialiseSettings()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = identity.productName;
     options.filenameSuffix = ".settings";
-    options.folderName = getSettingsFolder (identity.productName).getFullPathName();
+    options.folderName = ProductFolders::settingsFolder (identity.productName).getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;

@@ -68,8 +68,6 @@ public:
     juce::ValueTree getState() override;
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
-    // The state file reader of the presets (StateFile.h), under the processor's name.
-    static juce::ValueTree loadStateTreeFromFile (const juce::File& file);
 
     // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
     virtual void readLegacyState (juce::InputStream& input) = 0;
@@ -134,13 +132,6 @@ public:
     juce::ApplicationProperties appProperties;
     juce::File defaultPresetFile;
     int32_t legacyVersion = 0;
-
-    // The product's folders, as ProductFolders has them: <user application data>/<company>/<product>
-    // holds the settings file, <common application data>/<company>/<product> the factory presets
-    // and the default preset. The common data folder's test override is ProductFolders' one.
-    static juce::File getSettingsFolder (const juce::String& productName);
-    static juce::File getProductDataFolder (const juce::String& productName);
-    static void setCommonDataFolderForTests (const juce::File& folder);
 
 protected:
     // One parameter of the product's table, in table order. The parameter joins the tree when

@@ -18,7 +18,7 @@ inline const juce::String productName = "Nembra Delay";
 
 inline juce::File settingsFile()
 {
-    return ProductProcessor::getSettingsFolder (productName).getChildFile (productName + ".settings");
+    return ProductFolders::settingsFolder (productName).getChildFile (productName + ".settings");
 }
 
 inline juce::PropertiesFile::Options settingsOptions()
@@ -49,23 +49,17 @@ class ProcessorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ProductProcessor::getSettingsFolder (productName).deleteRecursively();
-        commonData = PrivateHomeEnvironment::scratchFolder().getChildFile ("common");
-        commonData.deleteRecursively();
-        commonData.createDirectory();
-        ProductProcessor::setCommonDataFolderForTests (commonData);
+        ProductFolders::settingsFolder (productName).deleteRecursively();
+        PrivateHomeEnvironment::commonDataFolder().deleteRecursively();
+        PrivateHomeEnvironment::useTheRunsCommonDataFolder();
     }
 
     void TearDown() override { PrivateHomeEnvironment::useTheRunsCommonDataFolder(); }
 
     juce::File factoryDefaultPreset() const
     {
-        return ProductProcessor::getProductDataFolder (productName)
-            .getChildFile ("Factory Presets")
-            .getChildFile ("New Sound.xml");
+        return ProductFolders::factoryPresetFolder (productName).getChildFile ("New Sound.xml");
     }
-
-    juce::File commonData;
 };
 
 inline float plainValue (juce::AudioProcessor& processor, const juce::String& id)
@@ -79,6 +73,7 @@ inline void setPlainValue (ProductProcessor& processor, const juce::String& id, 
     auto* parameter = processor.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
+
 inline juce::MemoryBlock chunkOf (ProductProcessor& processor)
 {
     juce::MemoryBlock chunk;

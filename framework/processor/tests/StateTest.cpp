@@ -1,3 +1,4 @@
+#include "framework/presets/StateFile.h"
 #include "framework/processor/tests/ProcessorTestSupport.h"
 
 #include <cmath>
@@ -468,15 +469,15 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
         SCOPED_TRACE (c.what);
         const auto file = folder.getChildFile ("tree.xml");
         file.replaceWithData (c.bytes.data(), c.bytes.size());
-        const auto tree = ProductProcessor::loadStateTreeFromFile (file);
+        const auto tree = loadStateTreeFromFile (file);
         EXPECT_EQ (tree.isValid(), c.expectedType != nullptr);
         if (c.expectedType != nullptr)
         {
             EXPECT_EQ (tree.getType().toString(), c.expectedType);
         }
     }
-    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
-    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder).isValid());
+    EXPECT_FALSE (loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
+    EXPECT_FALSE (loadStateTreeFromFile (folder).isValid());
 }
 
 //==============================================================================
@@ -549,7 +550,7 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+        ProductFolders::settingsFolder (productName).deleteRecursively();
         factory.deleteFile();
         if (c.withFactory)
             write (factory, mixPreset ("DelayParams", 20));
@@ -581,7 +582,7 @@ TEST_F (StateTest, StateTakenFromAForeignRootIsStillRestorableByTheHost)
     const auto chunk = chunkOf (source);
     EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize())->getTagName(), "DelayParams");
 
-    ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+    ProductFolders::settingsFolder (productName).deleteRecursively();
     NembraDelayAudioProcessor fresh;
     restore (fresh, chunk);
     EXPECT_NEAR (plainValue (fresh, "Mix"), 44.0f, 1.0e-4f);
