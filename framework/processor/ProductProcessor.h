@@ -163,16 +163,6 @@ protected:
     // parameter tree is made from them, the MIDI-learn map read, the default preset loaded.
     void completeConstruction();
 
-    // What every product's processBlock does: the engine over the whole buffer in place, then the
-    // MIDI-learn pass over the block's MIDI (left as it is).
-    template <typename Engine>
-    void processWithEngine (Engine& engine, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
-        dispatchMidiLearn (midiMessages);
-    }
-
     void readLegacyHeader (juce::InputStream& input);
     // The older stream's plain values, one float each in the order given (a table's order, or the
     // product's own), each written unconverted into the state tree; a stream that ends early reads
