@@ -91,6 +91,15 @@ size_t textLengthOfBinaryXml (const void* data, int sizeInBytes)
     const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
     return end != nullptr ? (size_t) (end - text) : available;
 }
+
+double tailHostsCanCount (double tailSeconds, double sampleRate)
+{
+    if (sampleRate <= 0.0)
+        return tailSeconds;
+    // Whole seconds, so the count rounds to no more than the largest signed 32-bit number.
+    const double longest = std::floor ((double) std::numeric_limits<int32_t>::max() / sampleRate);
+    return std::min (tailSeconds, longest);
+}
 } // namespace
 
 ProductProcessor::ProductProcessor (const Identity& identityToUse)
@@ -145,15 +154,6 @@ void ProductProcessor::initialiseSettings()
 double ProductProcessor::getTailLengthSeconds() const
 {
     return tailHostsCanCount (identity.tailLengthSeconds, getSampleRate());
-}
-
-double ProductProcessor::tailHostsCanCount (double tailSeconds, double sampleRate)
-{
-    if (sampleRate <= 0.0)
-        return tailSeconds;
-    // Whole seconds, so the count rounds to no more than the largest signed 32-bit number.
-    const double longest = std::floor ((double) std::numeric_limits<int32_t>::max() / sampleRate);
-    return std::min (tailSeconds, longest);
 }
 
 bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -43,7 +43,6 @@ public:
     // The product's tail, cut to what a host can count: the VST3 wrapper hands it over as a 32-bit
     // count of samples, which a day overflows from 24.86 kHz up (and a host would read 0).
     double getTailLengthSeconds() const override;
-    static double tailHostsCanCount (double tailSeconds, double sampleRate);
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
