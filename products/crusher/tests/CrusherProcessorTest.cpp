@@ -4,7 +4,6 @@
 #include "products/crusher/NembraCrusherAudioProcessor.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include "framework/presets/StateFile.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
