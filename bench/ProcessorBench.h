@@ -9,27 +9,22 @@
 
 #include "bench/AudioBench.h"
 #include "bench/JuceBench.h"
+#include "framework/processor/tests/ScopedPrivateHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace processor_bench
 {
 // JUCE's message machinery, which the parameter tree needs, and a private home folder: a processor
-// writes its settings file there, never into the user's own. The session stays up until the process
-// ends: shut down from a static destructor, JUCE would walk its list of objects deleted at shutdown
-// after that list (a function-local static made later, by the first painted text) is gone.
+// writes its settings file there, never into the user's own, and reads no default preset installed
+// on the machine. The session stays up until the process ends: shut down from a static destructor,
+// JUCE would walk its list of objects deleted at shutdown after that list (a function-local static
+// made later, by the first painted text) is gone.
 inline void startJuceOnce()
 {
-    static const auto* session = []
-    {
-        auto home = juce::File::createTempFile ("nembra-bench-home");
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        return new juce::ScopedJuceInitialiser_GUI();
-    }();
+    static const auto* session = new ScopedPrivateHome ("nembra-bench-home", ScopedPrivateHome::Juce::started);
     juce::ignoreUnused (session);
 }
 

@@ -68,12 +68,12 @@ target_include_directories(nembra_root INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(nembra_root INTERFACE NEMBRA_COMPANY_NAME="${NEMBRA_COMPANY}")
 
 # nembra_add_product(<Target> NAME <product name> CODE <4 chars> VERSION <x.y.z> CATEGORIES ...
-#                    AAX_ID <id> PROCESSOR_CLASS <class> SOURCES <sources> ART <pictures> [LIBS <more libs>])
+#                    AAX_ID <id> PROCESSOR_CLASS <class> SOURCES <sources> ART <pictures>)
 # One product, called from its folder products/<product> (the folder's name is the product's):
 #   <product>_art        the pictures in art/ (made by tools/art) as JUCE binary data:
 #                            #include <DelayArt.h>      DelayArt::background_png, DelayArt::background_pngSize
 #   <product>_processor  the product's processor and editor (SOURCES) as a static library on the
-#                        framework, <product>_engine, the art and LIBS. It gets <Target>Info.h, the one
+#                        framework, <product>_engine and the art. It gets <Target>Info.h, the one
 #                        source of the name and version that the plug-in's factory also carries:
 #                            #include <NembraDelayInfo.h>      NembraDelayInfo::name, NembraDelayInfo::version
 #   <Target>             the plug-in: nothing but the entry point, which makes a PROCESSOR_CLASS
@@ -86,7 +86,7 @@ target_compile_definitions(nembra_root INTERFACE NEMBRA_COMPANY_NAME="${NEMBRA_C
 # list every plug-in the build makes, for the host-level tests; NEMBRA_FACTORY_PRESETS
 # ("<name>=<presets folder>") every product's shipped presets.
 function(nembra_add_product target)
-    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS" "CATEGORIES;SOURCES;ART;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;CODE;VERSION;AAX_ID;PROCESSOR_CLASS" "CATEGORIES;SOURCES;ART" ${ARGN})
     foreach(required NAME CODE VERSION AAX_ID PROCESSOR_CLASS SOURCES ART)
         if(NOT ARG_${required})
             message(FATAL_ERROR "nembra_add_product(${target}): ${required} is required")
@@ -108,7 +108,7 @@ function(nembra_add_product target)
 
     add_library(${library} STATIC ${ARG_SOURCES})
     target_link_libraries(${library} PUBLIC framework_processor framework_editor ${product}_engine ${product}_art
-                                            ${ARG_LIBS} nembra_juce nembra_root
+                                            nembra_juce nembra_root
                                      PRIVATE nembra_warnings)
 
     set(info_folder "${CMAKE_CURRENT_BINARY_DIR}/product_info")

@@ -129,11 +129,6 @@ void PresetManager::notifyCurrentPresetChanged()
 }
 
 //==============================================================================
-void PresetManager::setCommonDataFolderForTests (const juce::File& folder)
-{
-    ProductFolders::setCommonDataFolderForTests (folder);
-}
-
 juce::String PresetManager::getProductName() const
 {
     if (const auto* audioProcessor = dynamic_cast<const juce::AudioProcessor*> (&processor))

@@ -133,9 +133,6 @@ public:
     void changeUserPresetLocation();
     void userPresetLocationChosen (const juce::File& chosen);
 
-    // ProductFolders' test override of the common data folder, under the manager's name.
-    static void setCommonDataFolderForTests (const juce::File& folder);
-
     Processor& getProcessor() noexcept { return processor; }
     const PresetFolder& getUserPresets() const noexcept { return userPresets; }
     const PresetFolder& getFactoryPresets() const noexcept { return factoryPresets; }

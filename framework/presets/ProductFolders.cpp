@@ -4,6 +4,9 @@ namespace ProductFolders
 {
 namespace
 {
+// The maker's name, the same text the plug-ins' factory carries (CMake's NEMBRA_COMPANY).
+constexpr const char* companyName = NEMBRA_COMPANY_NAME;
+
 // Set only by tests, before the instances that read it exist.
 juce::File& commonDataFolderOverride()
 {
@@ -11,29 +14,29 @@ juce::File& commonDataFolderOverride()
     return folder;
 }
 
-juce::File productFolderIn (juce::File::SpecialLocationType base, const juce::String& productName)
+juce::File productFolderIn (const juce::File& base, const juce::String& productName)
 {
-    return juce::File::getSpecialLocation (base).getChildFile (companyName).getChildFile (productName);
+    return base.getChildFile (companyName).getChildFile (productName);
 }
 } // namespace
 
 juce::File settingsFolder (const juce::String& productName)
 {
-    return productFolderIn (juce::File::userApplicationDataDirectory, productName);
+    return productFolderIn (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), productName);
 }
 
 juce::File factoryPresetFolder (const juce::String& productName)
 {
     const auto& overridden = commonDataFolderOverride();
-    const auto product = overridden != juce::File()
-                             ? overridden.getChildFile (companyName).getChildFile (productName)
-                             : productFolderIn (juce::File::commonApplicationDataDirectory, productName);
-    return product.getChildFile ("Factory Presets");
+    const auto base = overridden != juce::File() ? overridden
+                                                 : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    return productFolderIn (base, productName).getChildFile ("Factory Presets");
 }
 
 juce::File defaultUserPresetFolder (const juce::String& productName)
 {
-    return productFolderIn (juce::File::userDocumentsDirectory, productName).getChildFile ("User Presets");
+    return productFolderIn (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), productName)
+        .getChildFile ("User Presets");
 }
 
 void setCommonDataFolderForTests (const juce::File& folder)

@@ -6,9 +6,6 @@
 // manager (preset folders) alike: <base>/<company>/<product>/...
 namespace ProductFolders
 {
-// The maker's name, the same text the plug-ins' factory carries (CMake's NEMBRA_COMPANY).
-inline constexpr const char* companyName = NEMBRA_COMPANY_NAME;
-
 // <user application data>/<company>/<product>: the settings file's folder.
 juce::File settingsFolder (const juce::String& productName);
 // <common application data>/<company>/<product>/Factory Presets: factory presets and "New Sound.xml".

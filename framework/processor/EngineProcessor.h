@@ -35,7 +35,7 @@ public:
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
     {
-        processWithEngine (engine, buffer, midiMessages);
+        processWithEngine (buffer, midiMessages);
     }
 
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
@@ -57,6 +57,16 @@ public:
     }
 
     Engine engine;
+
+protected:
+    // What every product's processBlock does: the engine over the whole buffer in place, then the
+    // MIDI-learn pass over the block's MIDI (left as it is).
+    void processWithEngine (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+        dispatchMidiLearn (midiMessages);
+    }
 
 private:
     template <typename E, typename = void>

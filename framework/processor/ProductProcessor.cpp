@@ -91,6 +91,15 @@ size_t textLengthOfBinaryXml (const void* data, int sizeInBytes)
     const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
     return end != nullptr ? (size_t) (end - text) : available;
 }
+
+double tailHostsCanCount (double tailSeconds, double sampleRate)
+{
+    if (sampleRate <= 0.0)
+        return tailSeconds;
+    // Whole seconds, so the count rounds to no more than the largest signed 32-bit number.
+    const double longest = std::floor ((double) std::numeric_limits<int32_t>::max() / sampleRate);
+    return std::min (tailSeconds, longest);
+}
 } // namespace
 
 ProductProcessor::ProductProcessor (const Identity& identityToUse)
@@ -127,32 +136,12 @@ void ProductProcessor::ParameterTreeSlot::make (juce::AudioProcessor& processor,
 }
 
 //==============================================================================
-juce::File ProductProcessor::getSettingsFolder (const juce::String& productName)
-{
-    return ProductFolders::settingsFolder (productName);
-}
-
-juce::File ProductProcessor::getProductDataFolder (const juce::String& productName)
-{
-    return ProductFolders::factoryPresetFolder (productName).getParentDirectory();
-}
-
-void ProductProcessor::setCommonDataFolderForTests (const juce::File& folder)
-{
-    ProductFolders::setCommonDataFolderForTests (folder);
-}
-
-juce::ValueTree ProductProcessor::loadStateTreeFromFile (const juce::File& file)
-{
-    return ::loadStateTreeFromFile (file);
-}
-
 void ProductProcessor::initialiseSettings()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = identity.productName;
     options.filenameSuffix = ".settings";
-    options.folderName = getSettingsFolder (identity.productName).getFullPathName();
+    options.folderName = ProductFolders::settingsFolder (identity.productName).getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
@@ -165,15 +154,6 @@ void ProductProcessor::initialiseSettings()
 double ProductProcessor::getTailLengthSeconds() const
 {
     return tailHostsCanCount (identity.tailLengthSeconds, getSampleRate());
-}
-
-double ProductProcessor::tailHostsCanCount (double tailSeconds, double sampleRate)
-{
-    if (sampleRate <= 0.0)
-        return tailSeconds;
-    // Whole seconds, so the count rounds to no more than the largest signed 32-bit number.
-    const double longest = std::floor ((double) std::numeric_limits<int32_t>::max() / sampleRate);
-    return std::min (tailSeconds, longest);
 }
 
 bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

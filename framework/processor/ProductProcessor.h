@@ -43,7 +43,6 @@ public:
     // The product's tail, cut to what a host can count: the VST3 wrapper hands it over as a 32-bit
     // count of samples, which a day overflows from 24.86 kHz up (and a host would read 0).
     double getTailLengthSeconds() const override;
-    static double tailHostsCanCount (double tailSeconds, double sampleRate);
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -68,8 +67,6 @@ public:
     juce::ValueTree getState() override;
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
-    // The state file reader of the presets (StateFile.h), under the processor's name.
-    static juce::ValueTree loadStateTreeFromFile (const juce::File& file);
 
     // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
     virtual void readLegacyState (juce::InputStream& input) = 0;
@@ -135,13 +132,6 @@ public:
     juce::File defaultPresetFile;
     int32_t legacyVersion = 0;
 
-    // The product's folders, as ProductFolders has them: <user application data>/<company>/<product>
-    // holds the settings file, <common application data>/<company>/<product> the factory presets
-    // and the default preset. The common data folder's test override is ProductFolders' one.
-    static juce::File getSettingsFolder (const juce::String& productName);
-    static juce::File getProductDataFolder (const juce::String& productName);
-    static void setCommonDataFolderForTests (const juce::File& folder);
-
 protected:
     // One parameter of the product's table, in table order. The parameter joins the tree when
     // completeConstruction() makes it; its change function is first called from then on.
@@ -171,16 +161,6 @@ protected:
     // The last steps of construction, once the product has described its parameters: the
     // parameter tree is made from them, the MIDI-learn map read, the default preset loaded.
     void completeConstruction();
-
-    // What every product's processBlock does: the engine over the whole buffer in place, then the
-    // MIDI-learn pass over the block's MIDI (left as it is).
-    template <typename Engine>
-    void processWithEngine (Engine& engine, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
-        dispatchMidiLearn (midiMessages);
-    }
 
     void readLegacyHeader (juce::InputStream& input);
     // The older stream's plain values, one float each in the order given (a table's order, or the

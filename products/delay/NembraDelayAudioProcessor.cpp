@@ -72,12 +72,9 @@ void NembraDelayAudioProcessor::takeTempoFromHost()
 
 void NembraDelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     takeTempoFromHost();
     relaxedStore (engine.bpm, std::max (1.0f, hostBpm.load (std::memory_order_relaxed)));
-    engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
-    dispatchMidiLearn (midiMessages);
+    processWithEngine (buffer, midiMessages);
 }
 
 juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()

@@ -16,21 +16,19 @@ constexpr ProductProcessor::Identity spindraIdentity { NembraSpindraInfo::name, 
 // n + 1/3 could land a rounding error short of it.
 constexpr float modeStep = 0.333f;
 
-void exchange (std::atomic<float>& field, float value) { field.exchange (value); }
-
 // In MIDI-learn slot order (every parameter is learnable); the legacy stream stores them in it too.
 // id, name, unit label, start, end, step, root degree, default, value text, text parse, change, kind
 constexpr ParameterRow<Processor> parameterTable[] = {
     { "Depth", "Depth", "%", 0.0f, 200.0f, 2.0f, 0.0f, 100.0f, nullptr, nullptr,
-      [] (Processor& p, float v) { exchange (p.engine.params.depth, v * 0.01f); } },
+      [] (Processor& p, float v) { p.engine.params.depth.exchange (v * 0.01f); } },
     { "Rate", "Rate", "%", 0.0f, 200.0f, 2.0f, 0.0f, 100.0f, nullptr, nullptr,
-      [] (Processor& p, float v) { exchange (p.engine.params.rate, v * 0.01f); } },
+      [] (Processor& p, float v) { p.engine.params.rate.exchange (v * 0.01f); } },
     { "Mode", "Mode", " ", 0.0f, 3.0f, 1.0f, 0.0f, 2.0f, Processor::modeName, Processor::modeFromText,
-      [] (Processor& p, float v) { exchange (p.engine.params.mode, v); } },
+      [] (Processor& p, float v) { p.engine.params.mode.exchange (v); } },
     { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 100.0f, nullptr, nullptr,
-      [] (Processor& p, float v) { exchange (p.engine.params.mix, v * 0.01f); } },
+      [] (Processor& p, float v) { p.engine.params.mix.exchange (v * 0.01f); } },
     { "Stereo", "Stereo", "%", 0.0f, 100.0f, 1.0f, 0.0f, 77.0f, nullptr, nullptr,
-      [] (Processor& p, float v) { exchange (p.engine.params.stereo, v * 0.01f); } },
+      [] (Processor& p, float v) { p.engine.params.stereo.exchange (v * 0.01f); } },
     { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
       [] (Processor& p, float v) { p.engine.params.bypassed.exchange (v == 0.0f); } },
     { "ModeUp", "ModeUp", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,

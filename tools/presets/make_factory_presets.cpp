@@ -7,7 +7,7 @@
 //   make_factory_presets <repository root> --check    write nothing; fail when a committed preset
 //                                                     differs from what the product writes now
 #include "framework/presets/PresetManager.h"
-#include "framework/presets/ProductFolders.h"
+#include "framework/processor/tests/ScopedPrivateHome.h"
 #include "products/chorus/NembraChorusAudioProcessor.h"
 #include "products/compressor/NembraCompressorAudioProcessor.h"
 #include "products/crusher/NembraCrusherAudioProcessor.h"
@@ -15,7 +15,6 @@
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -124,18 +123,10 @@ int main (int argc, char** argv)
 
     // A private home and an empty shared data folder: no settings, no installed default preset,
     // so every preset starts from the product's own defaults.
-    const auto scratch = juce::File::createTempFile ("nembra-presets");
-    scratch.getChildFile ("home").createDirectory();
-    scratch.getChildFile ("common").createDirectory();
-    setenv ("HOME", scratch.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-    ProductFolders::setCommonDataFolderForTests (scratch.getChildFile ("common"));
+    const ScopedPrivateHome home ("nembra-presets", ScopedPrivateHome::Juce::started);
 
     bool ok = true;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        for (const auto& product : products)
-            ok = runProduct (product, root, check, scratch.getChildFile ("out")) && ok;
-    }
-    scratch.deleteRecursively();
+    for (const auto& product : products)
+        ok = runProduct (product, root, check, home.scratchFolder().getChildFile ("out")) && ok;
     return ok ? 0 : 1;
 }

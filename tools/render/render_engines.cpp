@@ -13,13 +13,13 @@
 // files hold the same bytes only when the tool renders them all in its fixed order.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/processor/tests/ScopedPrivateHome.h"
 #include "products/chorus/engine/ChorusEngine.h"
 #include "products/compressor/engine/CompressorEngine.h"
 #include "products/crusher/engine/CrusherEngine.h"
@@ -543,12 +543,9 @@ int main (int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    // A processor writes its settings file into the home folder: give it one of its own.
-    const auto home = juce::File::createTempFile ("nembra-render-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-    juce::ScopedJuceInitialiser_GUI juce;
+    // A processor writes its settings file into the home folder and reads its default preset from
+    // the shared data folder: give it ones of its own.
+    const ScopedPrivateHome home ("nembra-render-home", ScopedPrivateHome::Juce::started);
 
     int files = 0, failures = 0;
     const auto save = [&] (const std::string& name, const Output& output)
@@ -621,7 +618,6 @@ int main (int argc, char** argv)
     if (! writeText (folder + "/delay_parameters.txt", delayParameterReport()))
         ++failures;
 
-    home.deleteRecursively();
     std::printf ("%d files written to %s, %d failed\n", files - failures, folder.c_str(), failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "framework/presets/StateFile.h"
 #include "framework/presets/tests/PresetTestSupport.h"
 
 #include <atomic>
@@ -82,11 +83,10 @@ TEST_F (PresetManagerTest, FoldersFollowPlatformAndNeitherIsCreated)
     EXPECT_FALSE (presets.getUserPresetFolder().exists());
     EXPECT_FALSE (presets.getFactoryPresetFolder().exists());
 
-    PresetManager::setCommonDataFolderForTests ({});
+    ProductFolders::setCommonDataFolderForTests ({});
     EXPECT_EQ (presets.getFactoryPresetFolder(),
                juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
                    .getChildFile ("Velquor/Nembra Delay/Factory Presets"));
-    PrivateHomeEnvironment::useTheRunsCommonDataFolder();
 }
 
 TEST_F (PresetManagerTest, UserFolderSettingIsUsedOnlyWhenAbsolute)
@@ -342,7 +342,7 @@ TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
         presets.setCurrentPreset (file);
         presets.loadCurrentPreset();
         EXPECT_NE (plainValue ("Mix"), 77.0f) << c.name;
-        EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (file).isValid()) << c.name;
+        EXPECT_FALSE (loadStateTreeFromFile (file).isValid()) << c.name;
     }
 }
 

@@ -59,7 +59,7 @@ protected:
         scratch.createDirectory();
         commonData = scratch.getChildFile ("common");
         commonData.createDirectory();
-        PresetManager::setCommonDataFolderForTests (commonData);
+        ProductFolders::setCommonDataFolderForTests (commonData);
 
         processor = std::make_unique<NembraDelayAudioProcessor>();
     }

@@ -78,7 +78,7 @@ TEST_F (MidiLearnTest, SlotsAreReadOnlyWhenTheFileIsMarkedInitialised)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.initialized);
-        ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+        ProductFolders::settingsFolder (productName).deleteRecursively();
         writeSettings ({ { "initialized", c.initialized }, { "2", "74" }, { "5", "3" }, { "9", "127" } });
 
         {
@@ -205,7 +205,7 @@ TEST_F (MidiLearnTest, MenuActionsReachTheFileAsTheUserExpects)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+        ProductFolders::settingsFolder (productName).deleteRecursively();
         writeSettings ({ { "initialized", "1" }, { "3", "20" } });
         {
             NembraDelayAudioProcessor processor;

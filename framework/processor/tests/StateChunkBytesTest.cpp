@@ -22,38 +22,6 @@ juce::File artefactFolder()
     return folder != nullptr ? juce::File (folder).getChildFile ("chunks") : juce::File::getCurrentWorkingDirectory();
 }
 
-juce::MemoryBlock chunkOf (ProductProcessor& processor)
-{
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    return chunk;
-}
-
-void restore (ProductProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-juce::MemoryBlock binaryXml (const juce::String& xmlText)
-{
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), chunk);
-    return chunk;
-}
-
-juce::MemoryBlock legacyStream()
-{
-    juce::MemoryOutputStream out;
-    out.write ("Vqlr", 4);
-    out.writeInt (7);
-    out.write ("Factory", 8);
-    out.write ("Warm Tape", 10);
-    out.writeInt (0);
-    for (const float value : { 24.0f, 100.0f, 30.0f, 40.0f, 70.0f, 0.0f, 0.0f, 3.0f, -0.5f })
-        out.writeFloat (value);
-    return out.getMemoryBlock();
-}
-
 class StateChunkBytesTest : public ProcessorTest
 {
 };
@@ -88,7 +56,7 @@ TEST_F (StateChunkBytesTest, ChunksAreTheBytesEarlierBuildsWrote)
               processor.getState().setProperty ("presetName", juce::String::fromUTF8 ("/presets/Tape & \"Echo\" <\xc3\x84>.xml"),
                                                 nullptr);
           } },
-        { "older-stream", [] (ProductProcessor& processor) { restore (processor, legacyStream()); } },
+        { "older-stream", [] (ProductProcessor& processor) { restore (processor, LegacyStream { true, 7, "Factory", "Warm Tape", fullDelayStream }.build()); } },
         // Values out of table order, some missing and one unknown: the chunk's tree keeps its order
         // and its texts, and the missing parameters follow with their defaults.
         { "partial-chunk",

@@ -1,3 +1,4 @@
+#include "framework/presets/StateFile.h"
 #include "framework/processor/tests/ProcessorTestSupport.h"
 
 #include <cmath>
@@ -45,20 +46,6 @@ juce::String snapshot (ProductProcessor& processor)
          + "|" + processor.legacyPresetName + "|" + juce::String (processor.legacyVersion);
 }
 
-juce::MemoryBlock chunkOf (ProductProcessor& processor)
-{
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    return chunk;
-}
-
-juce::MemoryBlock binaryXml (const juce::String& xmlText)
-{
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), chunk);
-    return chunk;
-}
-
 juce::MemoryBlock bytes (std::initializer_list<int> list)
 {
     juce::MemoryBlock block;
@@ -96,40 +83,6 @@ juce::String deeplyNested (const char* root, int depth)
     return out.toString();
 }
 
-void restore (ProductProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-// The older binary stream as an older version wrote it: optional magic and version, two strings,
-// an int32, then the product's floats.
-struct LegacyStream
-{
-    bool withMagic = true;
-    int version = 7;
-    const char* first = "Factory";
-    const char* name = "Warm Tape";
-    std::vector<float> values;
-
-    juce::MemoryBlock build() const
-    {
-        juce::MemoryOutputStream out;
-        if (withMagic)
-        {
-            out.write ("Vqlr", 4);
-            out.writeInt (version);
-        }
-        out.write (first, std::strlen (first) + 1);
-        out.write (name, std::strlen (name) + 1);
-        out.writeInt (0x5a5a5a5a);
-        for (const float v : values)
-            out.writeFloat (v);
-        return out.getMemoryBlock();
-    }
-};
-
-// Time, Feedback, Tone, Spin, Mix, Sync, Bypass, TapeMode, PingPong: the delay's stored order.
-const std::vector<float> fullDelayStream { 24.0f, 100.0f, 30.0f, 40.0f, 70.0f, 0.0f, 0.0f, 3.0f, -0.5f };
 const Values fullDelayValues { { "Time", 24.0f }, { "SyncTIME", 10.0f }, { "Feedback", 100.0f }, { "Tone", 30.0f },
                                { "Spin", 40.0f }, { "Mix", 70.0f }, { "Sync", 0.0f }, { "Bypass", 0.0f },
                                { "TapeMode", 3.0f }, { "PingPong", -0.5f } };
@@ -516,15 +469,15 @@ TEST_F (StateTest, StateTreeFromFileIsAnyWellFormedXmlOfAPlausibleSize)
         SCOPED_TRACE (c.what);
         const auto file = folder.getChildFile ("tree.xml");
         file.replaceWithData (c.bytes.data(), c.bytes.size());
-        const auto tree = ProductProcessor::loadStateTreeFromFile (file);
+        const auto tree = loadStateTreeFromFile (file);
         EXPECT_EQ (tree.isValid(), c.expectedType != nullptr);
         if (c.expectedType != nullptr)
         {
             EXPECT_EQ (tree.getType().toString(), c.expectedType);
         }
     }
-    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
-    EXPECT_FALSE (ProductProcessor::loadStateTreeFromFile (folder).isValid());
+    EXPECT_FALSE (loadStateTreeFromFile (folder.getChildFile ("missing.xml")).isValid());
+    EXPECT_FALSE (loadStateTreeFromFile (folder).isValid());
 }
 
 //==============================================================================
@@ -597,7 +550,7 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+        ProductFolders::settingsFolder (productName).deleteRecursively();
         factory.deleteFile();
         if (c.withFactory)
             write (factory, mixPreset ("DelayParams", 20));
@@ -629,7 +582,7 @@ TEST_F (StateTest, StateTakenFromAForeignRootIsStillRestorableByTheHost)
     const auto chunk = chunkOf (source);
     EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize())->getTagName(), "DelayParams");
 
-    ProductProcessor::getSettingsFolder (productName).deleteRecursively();
+    ProductFolders::settingsFolder (productName).deleteRecursively();
     NembraDelayAudioProcessor fresh;
     restore (fresh, chunk);
     EXPECT_NEAR (plainValue (fresh, "Mix"), 44.0f, 1.0e-4f);

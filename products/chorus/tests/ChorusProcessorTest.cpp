@@ -138,7 +138,7 @@ TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
 // the file's path, not the one inside.
 TEST_F (ChorusProcessorTest, OlderPresetFilesSetTheirValuesInTheirOwnOrder)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("older presets", "");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getNonexistentChildFile ("older presets", "");
     ASSERT_TRUE (folder.createDirectory());
 
     struct Case

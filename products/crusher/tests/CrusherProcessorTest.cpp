@@ -4,7 +4,6 @@
 #include "products/crusher/NembraCrusherAudioProcessor.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace
 {
@@ -45,7 +44,7 @@ TEST_F (CrusherProcessorTest, EachParameterWritesItsEngineField)
 // read from their first byte as version 0.
 TEST_F (CrusherProcessorTest, ReadsOlderPresetFilesWithOrWithoutTheirMagic)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("crusher-presets", "");
+    const auto folder = PrivateHomeEnvironment::scratchFolder().getNonexistentChildFile ("crusher-presets", "");
     ASSERT_TRUE (folder.createDirectory());
 
     struct Case

@@ -4,7 +4,6 @@
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "tests/host/TempoHead.h"
 
-#include <functional>
 #include <optional>
 
 namespace

@@ -1,9 +1,9 @@
 // The Spindra processor in process: the mode texts, what each parameter writes into the engine,
 // whom a mode step notifies, and recalled button values on every road a state comes in by.
 #include "framework/editor/tests/ProductTestSupport.h"
+#include "framework/presets/StateFile.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
@@ -16,7 +16,7 @@ protected:
         // Shared presets land in a folder of this run.
         scratch = PrivateHomeEnvironment::scratchFolder().getChildFile ("spindra");
         scratch.createDirectory();
-        ProductProcessor::setCommonDataFolderForTests (scratch.getChildFile ("common"));
+        ProductFolders::setCommonDataFolderForTests (scratch.getChildFile ("common"));
     }
     static void TearDownTestSuite() { PrivateHomeEnvironment::useTheRunsCommonDataFolder(); }
 
@@ -28,7 +28,7 @@ protected:
 
     static juce::File factoryDefault()
     {
-        return ProductProcessor::getProductDataFolder ("Nembra Spindra").getChildFile ("Factory Presets/New Sound.xml");
+        return ProductFolders::factoryPresetFolder ("Nembra Spindra").getChildFile ("New Sound.xml");
     }
 
     // A state tree of this product with Mode and the two buttons as given.
@@ -153,7 +153,7 @@ TEST_F (SpindraProcessorTest, RecalledButtonValuesStepNothingOnAnyRoad)
           [&] (NembraSpindraAudioProcessor& p) { p.loadFromFile (olderPresetFile); }, 1.0f },
         { "an XML preset file, both held on TREMOLO",
           [&] (NembraSpindraAudioProcessor& p)
-          { p.setState (ProductProcessor::loadStateTreeFromFile (heldPresetFile ("Held.xml", stateWith (3.0f, 1.0f, 1.0f)))); },
+          { p.setState (loadStateTreeFromFile (heldPresetFile ("Held.xml", stateWith (3.0f, 1.0f, 1.0f)))); },
           3.0f },
     };
     for (const auto& c : cases)
