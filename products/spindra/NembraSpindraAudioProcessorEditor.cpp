@@ -50,7 +50,7 @@ constexpr int modeButtonPictureSide = 80; // base units; the embedded pictures a
 } // namespace
 
 NembraSpindraAudioProcessorEditor::NembraSpindraAudioProcessorEditor (NembraSpindraAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, spindraEditorIdentity, peaksOf (processorToUse.engine)),
+    : ProductEditor (processorToUse, spindraEditorIdentity, processorToUse.engine),
       spindraProcessor (processorToUse)
 {
     modeKnob.slider.setRotaryParameters (modeRotaryStart, modeRotaryEnd, true);

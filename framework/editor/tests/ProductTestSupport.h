@@ -136,12 +136,11 @@ struct MeterFeed
     float value;
 };
 
-template <typename Engine>
-std::array<MeterFeed, 4> meterFeeds (ProductEditor& editor, Engine& engine)
+inline std::array<MeterFeed, 4> meterFeeds (ProductEditor& editor, nembra::dsp::MeterPeaks& peaks)
 {
-    return { { { engine.inputPeakL, editor.inputMeterL, 0.5f },
-               { engine.inputPeakR, editor.inputMeterR, 0.25f },
-               { engine.outputPeakL, editor.outputMeterL, 0.75f },
-               { engine.outputPeakR, editor.outputMeterR, 0.125f } } };
+    return { { { peaks.inputPeakL, editor.inputMeterL, 0.5f },
+               { peaks.inputPeakR, editor.inputMeterR, 0.25f },
+               { peaks.outputPeakL, editor.outputMeterL, 0.75f },
+               { peaks.outputPeakR, editor.outputMeterR, 0.125f } } };
 }
 } // namespace product_tests
