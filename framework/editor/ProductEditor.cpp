@@ -123,21 +123,21 @@ void ProductEditor::attachKnob (LabelKnob& knob, const juce::String& parameterID
 
 void ProductEditor::addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip)
 {
+    addAndMakeVisible (knob);
     knob.slider.setTooltip (tooltip);
     attachKnob (knob, parameterID);
-    addAndMakeVisible (knob);
 }
 
 void ProductEditor::addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,
                                const juce::String& tooltip)
 {
+    addAndMakeVisible (toggle);
     toggle.button.setClickingTogglesState (true);
     toggle.button.setButtonText (style);
     if (tooltip.isNotEmpty())
         toggle.button.setTooltip (tooltip);
     toggle.attachToParameter (processor.parameters, parameterID);
     bindMidiLearn (toggle, parameterID);
-    addAndMakeVisible (toggle);
 }
 
 //==============================================================================

@@ -132,8 +132,9 @@ public:
 protected:
     void completeConstruction();
 
-    // The product controls' set-up, in the order the products list them: tooltip on the control,
-    // bound to its parameter, given its MIDI-learn slot and the processor's map, made visible.
+    // The product controls' set-up, in the order the products list them: made visible inside the
+    // editor first (so that its attachment finds the editor's poller and never runs one of its own),
+    // tooltip on the control, bound to its parameter, given its MIDI-learn slot and the processor's map.
     // A toggle's style is its button text ("red", "white", ...); it flips on click.
     void addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip);
     void addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,

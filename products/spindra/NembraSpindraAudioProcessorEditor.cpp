@@ -76,9 +76,9 @@ void NembraSpindraAudioProcessorEditor::addModeButton (QuibbButtonGate& button, 
     pictures.pressed = up ? decodeImage ({ SpindraArt::mode_up_pressed_png, SpindraArt::mode_up_pressed_pngSize })
                           : decodeImage ({ SpindraArt::mode_down_pressed_png, SpindraArt::mode_down_pressed_pngSize });
     pictures.showOn (button.button);
+    addAndMakeVisible (button); // before it is bound: its attachment joins the editor's poller at once
     button.attachToParameter (processor.parameters, parameterID);
     bindMidiLearn (button, parameterID);
-    addAndMakeVisible (button);
 }
 
 void NembraSpindraAudioProcessorEditor::rescaleModeButtonPictures()
