@@ -66,7 +66,10 @@ class EditorFixture : public ProcessorFixture<Processor>
 {
 protected:
     // Each test opens as a first open would, also when the executable runs them all in one home.
-    void forgetStoredScale() { this->processor->appProperties.getUserSettings()->setValue ("Scale", 0.0); }
+    void forgetStoredScale()
+    {
+        this->processor->appProperties.getUserSettings()->setValue (ProductEditor::SettingsKey::scale, 0.0);
+    }
 
     std::unique_ptr<Editor> openEditor()
     {
