@@ -1,40 +1,15 @@
 // The Spindra editor in process: layout at the smallest and the largest size, the mode buttons'
 // pictures and presses, the mode knob's sweep, the lamp and the buttons' MIDI-learn menu.
+#include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/editor/tests/ProductTestSupport.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 #include "products/spindra/NembraSpindraAudioProcessorEditor.h"
-
-#include <cmath>
 
 namespace
 {
 struct SpindraEditorTest : product_tests::EditorFixture<NembraSpindraAudioProcessor, NembraSpindraAudioProcessorEditor>
 {
     void SetUp() override { openOnANewProcessor (256); }
-
-    static juce::MouseEvent leftMouse (juce::Component& on, juce::Point<float> at)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &on, &on, juce::Time::getCurrentTime(), at,
-                                 juce::Time::getCurrentTime(), 1, false);
-    }
-
-    // As JUCE delivers a press on the picture: to the button first, then to the gate listening.
-    static void mouseDownOn (QuibbButtonGate& gate)
-    {
-        const auto e = leftMouse (gate.button, { 5.0f, 5.0f });
-        static_cast<juce::Component&> (gate.button).mouseDown (e);
-        gate.mouseDown (e);
-    }
-
-    static void mouseUpOn (QuibbButtonGate& gate, juce::Point<float> at)
-    {
-        const auto e = leftMouse (gate.button, at);
-        static_cast<juce::Component&> (gate.button).mouseUp (e);
-        gate.mouseUp (e);
-    }
 
     // Alpha near a corner of a mode button: the round picture leaves it clear, the pressed square not.
     static int cornerAlpha (juce::Component& button)
@@ -173,18 +148,18 @@ TEST_F (SpindraEditorTest, AModeButtonShowsItsPressedPictureWhileHeldAndStepsOnc
         SCOPED_TRACE (c.modeBefore);
         setPlain ("Mode", c.modeBefore);
         EXPECT_EQ (cornerAlpha (up), 0) << "the round picture";
-        mouseDownOn (up);
+        controls_test::pressDown (up);
         EXPECT_EQ (plain ("ModeUp"), 1.0f);
         EXPECT_EQ (plain ("Mode"), c.modeAfter);
         EXPECT_EQ (cornerAlpha (up), 255) << "the pressed square while held";
-        mouseUpOn (up, { -40.0f, 500.0f }); // released far off the button
+        controls_test::release (up, { -40.0f, 500.0f }); // released far off the button
         EXPECT_EQ (plain ("ModeUp"), 0.0f);
         EXPECT_EQ (plain ("Mode"), c.modeAfter);
         EXPECT_EQ (cornerAlpha (up), 0) << "the round picture again";
     }
 
-    mouseDownOn (editor->modeDownButton);
-    mouseUpOn (editor->modeDownButton, { 5.0f, 5.0f });
+    controls_test::pressDown (editor->modeDownButton);
+    controls_test::release (editor->modeDownButton, { 5.0f, 5.0f });
     EXPECT_EQ (plain ("Mode"), 1.0f);
 }
 
