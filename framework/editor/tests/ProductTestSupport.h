@@ -131,6 +131,13 @@ inline void expectSameMidi (const juce::MidiBuffer& midi, const juce::MidiBuffer
     }
 }
 
+// The four meters, in the order the engine's peaks are listed: input left and right, output left
+// and right.
+inline std::array<VUMeterCircle*, 4> meters (ProductEditor& editor)
+{
+    return { &editor.inputMeterL, &editor.inputMeterR, &editor.outputMeterL, &editor.outputMeterR };
+}
+
 // Each meter with the engine's peak it shows, and a level of its own to raise that peak to.
 struct MeterFeed
 {
@@ -141,9 +148,10 @@ struct MeterFeed
 
 inline std::array<MeterFeed, 4> meterFeeds (ProductEditor& editor, nembra::dsp::MeterPeaks& peaks)
 {
-    return { { { peaks.inputPeakL, editor.inputMeterL, 0.5f },
-               { peaks.inputPeakR, editor.inputMeterR, 0.25f },
-               { peaks.outputPeakL, editor.outputMeterL, 0.75f },
-               { peaks.outputPeakR, editor.outputMeterR, 0.125f } } };
+    const auto shown = meters (editor);
+    return { { { peaks.inputPeakL, *shown[0], 0.5f },
+               { peaks.inputPeakR, *shown[1], 0.25f },
+               { peaks.outputPeakL, *shown[2], 0.75f },
+               { peaks.outputPeakR, *shown[3], 0.125f } } };
 }
 } // namespace product_tests

@@ -218,7 +218,7 @@ TEST_F (CrusherEditorTest, EachTickHandsTheFourPeaksToTheirMetersAndClearsThem)
 
 TEST_F (CrusherEditorTest, WithTheEffectOffAllFourMetersFallToZero)
 {
-    VUMeterCircle* meters[] = { &editor->inputMeterL, &editor->inputMeterR, &editor->outputMeterL, &editor->outputMeterR };
+    const auto meters = product_tests::meters (*editor);
 
     processNoise (0.6f, 0.3f);
     editor->timerCallback();
