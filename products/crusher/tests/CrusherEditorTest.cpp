@@ -10,8 +10,6 @@ struct CrusherEditorTest : product_tests::EditorFixture<NembraCrusherAudioProces
 {
     void SetUp() override { openOnANewProcessor (512); }
 
-    void TearDown() override { editor.reset(); }
-
     void processNoise (float amplitudeLeft, float amplitudeRight)
     {
         juce::AudioBuffer<float> block (2, 512);
