@@ -81,36 +81,41 @@ TEST_F (SpindraEditorTest, ControlsCarryTheirParametersTooltipsAndSlots)
     struct Case
     {
         const juce::Component* control;
+        const MidiLearnControl* learn;
         const char* id;
         juce::String shownName; // a knob's caption; a button's component name
         const char* name;
         juce::String tooltip;
+        const char* expectedTooltip;
         int slot;
     };
+    auto& e = *editor;
     const Case cases[] = {
-        { &editor->depthKnob, "Depth", editor->depthKnob.name, "Depth", editor->depthKnob.slider.getTooltip(), 0 },
-        { &editor->rateKnob, "Rate", editor->rateKnob.name, "Rate", editor->rateKnob.slider.getTooltip(), 1 },
-        { &editor->modeKnob, "Mode", editor->modeKnob.name, "Mode", editor->modeKnob.slider.getTooltip(), 2 },
-        { &editor->mixKnob, "Mix", editor->mixKnob.name, "Mix", editor->mixKnob.slider.getTooltip(), 3 },
-        { &editor->stereoKnob, "Stereo", editor->stereoKnob.name, "Stereo", editor->stereoKnob.slider.getTooltip(), 4 },
-        { &editor->bypassToggle, "Bypass", editor->bypassToggle.getName(), "Effect", editor->bypassToggle.button.getTooltip(), 5 },
-        { &editor->modeUpButton, "ModeUp", editor->modeUpButton.getName(), "ModeUp", editor->modeUpButton.button.getTooltip(), 6 },
-        { &editor->modeDownButton, "ModeDown", editor->modeDownButton.getName(), "ModeDown", editor->modeDownButton.button.getTooltip(), 7 },
+        { &e.depthKnob, &e.depthKnob, "Depth", e.depthKnob.name, "Depth", e.depthKnob.slider.getTooltip(),
+          "Sets the modulation depth of the delay time", 0 },
+        { &e.rateKnob, &e.rateKnob, "Rate", e.rateKnob.name, "Rate", e.rateKnob.slider.getTooltip(),
+          "Sets the speed of the LFO", 1 },
+        { &e.modeKnob, &e.modeKnob, "Mode", e.modeKnob.name, "Mode", e.modeKnob.slider.getTooltip(),
+          "Sets the mode of the plugin", 2 },
+        { &e.mixKnob, &e.mixKnob, "Mix", e.mixKnob.name, "Mix", e.mixKnob.slider.getTooltip(),
+          "Allows you to mix between a dry and a wet signal", 3 },
+        { &e.stereoKnob, &e.stereoKnob, "Stereo", e.stereoKnob.name, "Stereo", e.stereoKnob.slider.getTooltip(),
+          "Controls the width of the stereo field", 4 },
+        { &e.bypassToggle, &e.bypassToggle, "Bypass", e.bypassToggle.getName(), "Effect",
+          e.bypassToggle.button.getTooltip(), "", 5 },
+        { &e.modeUpButton, &e.modeUpButton, "ModeUp", e.modeUpButton.getName(), "ModeUp",
+          e.modeUpButton.button.getTooltip(), "", 6 },
+        { &e.modeDownButton, &e.modeDownButton, "ModeDown", e.modeDownButton.getName(), "ModeDown",
+          e.modeDownButton.button.getTooltip(), "", 7 },
     };
-    const char* tooltips[] = { "Sets the modulation depth of the delay time", "Sets the speed of the LFO",
-                               "Sets the mode of the plugin", "Allows you to mix between a dry and a wet signal",
-                               "Controls the width of the stereo field", "", "", "" };
-    const MidiLearnControl* slots[] = { &editor->depthKnob, &editor->rateKnob, &editor->modeKnob, &editor->mixKnob,
-                                        &editor->stereoKnob, &editor->bypassToggle, &editor->modeUpButton, &editor->modeDownButton };
-    for (size_t i = 0; i < std::size (cases); ++i)
+    for (const auto& c : cases)
     {
-        const auto& c = cases[i];
         SCOPED_TRACE (c.id);
         EXPECT_EQ (c.control->getComponentID(), c.id);
         EXPECT_EQ (c.shownName, c.name);
-        EXPECT_EQ (c.tooltip, tooltips[i]);
-        EXPECT_EQ (slots[i]->midiIndex, c.slot);
-        EXPECT_EQ (slots[i]->midiMap, &processor->midiMap);
+        EXPECT_EQ (c.tooltip, c.expectedTooltip);
+        EXPECT_EQ (c.learn->midiIndex, c.slot);
+        EXPECT_EQ (c.learn->midiMap, &processor->midiMap);
     }
     EXPECT_EQ (editor->bypassToggle.button.getButtonText(), "red");
     EXPECT_EQ (editor->modeUpButton.button.getButtonText(), "mode");
