@@ -16,7 +16,7 @@
 // What the products' in-process tests share: a fixture with the product's processor and its
 // parameters set as a host sets them, one with its editor besides, and the meters' feeds. Every
 // product test executable also runs in a private home of its own (ProductTestEnvironment.cpp) and
-// with Xlib made safe for a bare X server (QuietXlib.cpp).
+// with Xlib made safe for a bare X server (framework/controls/tests/QuietXlib.cpp).
 namespace product_tests
 {
 template <typename Processor>
