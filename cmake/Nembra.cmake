@@ -181,7 +181,7 @@ inline constexpr const char* version = \"${ARG_VERSION}\";
         if(tests)
             find_package(X11 REQUIRED) # for the test support's link, resolved here
             nembra_add_gtest(${library}_tests SOURCES ${tests} LIBS ${library} nembra_product_test_support
-                             LABELS ${library})
+                             nembra_quiet_xlib LABELS ${library})
         endif()
     endif()
 endfunction()

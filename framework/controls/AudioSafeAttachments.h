@@ -84,9 +84,6 @@ public:
     void setValueAsPartOfGesture (float value);
     void endGesture();
 
-    // What a poller's tick does: deliver the change noted on another thread, if there is one.
-    void takeNotedChange();
-
     // Whether no host serves it, so that it runs a poller (a timer) of its own.
     bool hasOwnPoller() const noexcept { return ownPoller != nullptr; }
 
@@ -95,6 +92,8 @@ public:
 private:
     friend class ParameterPoller;
 
+    // What a poller's tick does: deliver the change noted on another thread, if there is one.
+    void takeNotedChange();
     void parameterValueChanged (int, float normalised) override;
     void parameterGestureChanged (int, bool) override {}
     void componentParentHierarchyChanged (juce::Component&) override { followHost(); }

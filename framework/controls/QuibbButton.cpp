@@ -2,18 +2,9 @@
 
 void QuibbPictureButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
-        return;
-    if (beforePress)
+    if (beforePress && ! e.mods.isRightButtonDown())
         beforePress();
-    juce::ImageButton::mouseDown (e);
-}
-
-void QuibbPictureButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.mods.isRightButtonDown())
-        return;
-    juce::ImageButton::mouseUp (e);
+    RightButtonIgnored::mouseDown (e);
 }
 
 QuibbButton::QuibbButton() = default;

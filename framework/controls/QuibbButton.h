@@ -4,16 +4,15 @@
 
 #include <functional>
 
-// A picture button that only the left mouse button presses: the right one opens the MIDI-learn
-// menu and must not change the parameter as well (a button triggered on mouse-down would otherwise
+// A picture button that the right mouse button never presses: that one opens the MIDI-learn menu
+// and must not change the parameter as well (a button triggered on mouse-down would otherwise
 // click before the menu opens).
-class QuibbPictureButton : public juce::ImageButton
+class QuibbPictureButton : public RightButtonIgnored<juce::ImageButton>
 {
 public:
-    QuibbPictureButton() : juce::ImageButton (juce::String()) {}
+    QuibbPictureButton() : RightButtonIgnored<juce::ImageButton> (juce::String()) {}
 
     void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
     // Called before a left press reaches the button (the gate lets go of a held value there).
     std::function<void()> beforePress;

@@ -17,13 +17,14 @@ int roundHalfEven (double value)
 }
 } // namespace
 
-ProductEditor::ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, PeakSources peaks)
+ProductEditor::ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse,
+                              nembra::dsp::MeterPeaks& peaks)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
       tooltipWindow (this),
       lookAndFeel (getSharedLookAndFeel()),
       identity (identityToUse),
-      peakSources (peaks)
+      meterPeaks (peaks)
 {
     presetManager = std::make_unique<PresetManager> (processor);
     presetBoxAttachment = std::make_unique<PresetManager::ComboBoxAttachment> (*presetManager, presetBox);
@@ -122,21 +123,21 @@ void ProductEditor::attachKnob (LabelKnob& knob, const juce::String& parameterID
 
 void ProductEditor::addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip)
 {
+    addAndMakeVisible (knob);
     knob.slider.setTooltip (tooltip);
     attachKnob (knob, parameterID);
-    addAndMakeVisible (knob);
 }
 
 void ProductEditor::addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,
                                const juce::String& tooltip)
 {
+    addAndMakeVisible (toggle);
     toggle.button.setClickingTogglesState (true);
     toggle.button.setButtonText (style);
     if (tooltip.isNotEmpty())
         toggle.button.setTooltip (tooltip);
     toggle.attachToParameter (processor.parameters, parameterID);
     bindMidiLearn (toggle, parameterID);
-    addAndMakeVisible (toggle);
 }
 
 //==============================================================================
@@ -353,10 +354,10 @@ void ProductEditor::guiSizeMenuFinished (int result, juce::Component::SafePointe
 //==============================================================================
 void ProductEditor::timerCallback()
 {
-    inputMeterL.setLevel (peakSources.inputPeakL->exchange (0.0f, std::memory_order_relaxed));
-    inputMeterR.setLevel (peakSources.inputPeakR->exchange (0.0f, std::memory_order_relaxed));
-    outputMeterL.setLevel (peakSources.outputPeakL->exchange (0.0f, std::memory_order_relaxed));
-    outputMeterR.setLevel (peakSources.outputPeakR->exchange (0.0f, std::memory_order_relaxed));
+    inputMeterL.setLevel (meterPeaks.inputPeakL.exchange (0.0f, std::memory_order_relaxed));
+    inputMeterR.setLevel (meterPeaks.inputPeakR.exchange (0.0f, std::memory_order_relaxed));
+    outputMeterL.setLevel (meterPeaks.outputPeakL.exchange (0.0f, std::memory_order_relaxed));
+    outputMeterR.setLevel (meterPeaks.outputPeakR.exchange (0.0f, std::memory_order_relaxed));
     productTimerTick();
 }
 

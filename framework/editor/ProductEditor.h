@@ -5,13 +5,13 @@
 #include "framework/controls/QuibbKnob.h"
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/VUMeterCircle.h"
+#include "framework/dsp/MeterPeak.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/presets/PresetMenu.h"
 #include "framework/processor/ProductProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <memory>
 
 // What every product editor shares: sizing on the 1200 x 620 base canvas with the "Scale"
@@ -56,14 +56,6 @@ public:
         float captionKerning = 0.2f; // of the captions (variant 0); variant > 0 always has 0.16
     };
 
-    struct PeakSources
-    {
-        std::atomic<float>* inputPeakL;
-        std::atomic<float>* inputPeakR;
-        std::atomic<float>* outputPeakL;
-        std::atomic<float>* outputPeakR;
-    };
-
     // A picture button's faces as embedded, and the copies at the current size that it shows.
     struct ButtonFaces
     {
@@ -75,13 +67,6 @@ public:
 
     // An embedded picture, or no image where there is none.
     static juce::Image decodeImage (const EmbeddedImage& image);
-
-    // The four peaks every product's engine publishes under the same names.
-    template <typename Engine>
-    static PeakSources peaksOf (Engine& engine)
-    {
-        return { &engine.inputPeakL, &engine.inputPeakR, &engine.outputPeakL, &engine.outputPeakR };
-    }
 
     // The rows of a product's knob tables. A setup names the knob's parameter and tooltip; a
     // place its base rectangle, the height of its name, its size adjustment and its kerning.
@@ -102,7 +87,8 @@ public:
         float kerning = QuibbKnob::defaultKerning;
     };
 
-    ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, PeakSources peaks);
+    // The peaks are the four every product's engine publishes.
+    ProductEditor (ProductProcessor& processorToUse, const Identity& identityToUse, nembra::dsp::MeterPeaks& peaks);
     ~ProductEditor() override;
 
     void resized() override;
@@ -146,8 +132,9 @@ public:
 protected:
     void completeConstruction();
 
-    // The product controls' set-up, in the order the products list them: tooltip on the control,
-    // bound to its parameter, given its MIDI-learn slot and the processor's map, made visible.
+    // The product controls' set-up, in the order the products list them: made visible inside the
+    // editor first (so that its attachment finds the editor's poller and never runs one of its own),
+    // tooltip on the control, bound to its parameter, given its MIDI-learn slot and the processor's map.
     // A toggle's style is its button text ("red", "white", ...); it flips on click.
     void addKnob (LabelKnob& knob, const juce::String& parameterID, const juce::String& tooltip);
     void addToggle (QuibbToggle& toggle, const juce::String& parameterID, const juce::String& style,
@@ -201,7 +188,7 @@ private:
 
 public:
     const Identity identity;
-    const PeakSources peakSources;
+    nembra::dsp::MeterPeaks& meterPeaks;
 
     std::unique_ptr<PresetManager> presetManager;
     ComboBoxImproved presetBox;

@@ -48,7 +48,7 @@ constexpr int lampX = 91, lampY = 322, lampSize = 18;
 } // namespace
 
 NembraChorusAudioProcessorEditor::NembraChorusAudioProcessorEditor (NembraChorusAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, chorusEditorIdentity, peaksOf (processorToUse.engine)),
+    : ProductEditor (processorToUse, chorusEditorIdentity, processorToUse.engine),
       chorusProcessor (processorToUse)
 {
     addKnobs (knobSetups);

@@ -26,6 +26,5 @@ void CatEyeSquare::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (barColour));
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, amount * w, h));
-    g.setColour (juce::Colour (barColour));
     g.fillRect (juce::Rectangle<float> ((1.0f - amount) * w, 0.0f, w - (1.0f - amount) * w, h));
 }

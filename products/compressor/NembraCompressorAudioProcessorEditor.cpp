@@ -38,7 +38,7 @@ constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
 } // namespace
 
 NembraCompressorAudioProcessorEditor::NembraCompressorAudioProcessorEditor (NembraCompressorAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, compressorEditorIdentity, peaksOf (processorToUse.engine)),
+    : ProductEditor (processorToUse, compressorEditorIdentity, processorToUse.engine),
       compressorProcessor (processorToUse)
 {
     addKnobs (knobSetups);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/controls/QuibbKnob.h"
-#include "framework/controls/QuibbToggle.h"
 #include "framework/editor/ProductEditor.h"
 #include "products/compressor/CatEyeSquare.h"
 #include "products/compressor/NembraCompressorAudioProcessor.h"

@@ -38,7 +38,7 @@ constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
 } // namespace
 
 NembraCrusherAudioProcessorEditor::NembraCrusherAudioProcessorEditor (NembraCrusherAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, crusherEditorIdentity, peaksOf (processorToUse.engine))
+    : ProductEditor (processorToUse, crusherEditorIdentity, processorToUse.engine)
 {
     addKnobs (knobSetups);
     addBypassToggle();

@@ -35,7 +35,7 @@ constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
 } // namespace
 
 NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, delayEditorIdentity, peaksOf (processorToUse.engine)),
+    : ProductEditor (processorToUse, delayEditorIdentity, processorToUse.engine),
       delayProcessor (processorToUse)
 {
     addKnobs (knobSetups);

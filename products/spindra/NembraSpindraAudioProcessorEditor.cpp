@@ -3,8 +3,6 @@
 #include <NembraSpindraInfo.h>
 #include <SpindraArt.h>
 
-#include <cmath>
-
 namespace
 {
 using Editor = NembraSpindraAudioProcessorEditor;
@@ -24,19 +22,6 @@ constexpr ProductEditor::KnobSetup<Editor> knobSetups[] = {
     { &Editor::mixKnob, "Mix", "Allows you to mix between a dry and a wet signal" },
 };
 
-struct Place
-{
-    juce::Component& (*component) (Editor&);
-    int x, y, w, h;
-};
-
-// In the order the layout applies them: the lamp and the mode buttons, then the knobs.
-constexpr Place lampAndButtonPlaces[] = {
-    { [] (Editor& e) -> juce::Component& { return e.lamp; }, 251, 322, 18, 18 },
-    { [] (Editor& e) -> juce::Component& { return e.modeDownButton; }, 416, 368, 80, 80 },
-    { [] (Editor& e) -> juce::Component& { return e.modeUpButton; }, 704, 368, 80, 80 },
-};
-
 constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
     { &Editor::modeKnob, 460, 100, 280, 314, 46.0f, -60.0f },
     { &Editor::depthKnob, 30, 144, 140, 172, 34.0f, 0.0f },
@@ -50,7 +35,7 @@ constexpr int modeButtonPictureSide = 80; // base units; the embedded pictures a
 } // namespace
 
 NembraSpindraAudioProcessorEditor::NembraSpindraAudioProcessorEditor (NembraSpindraAudioProcessor& processorToUse)
-    : ProductEditor (processorToUse, spindraEditorIdentity, peaksOf (processorToUse.engine)),
+    : ProductEditor (processorToUse, spindraEditorIdentity, processorToUse.engine),
       spindraProcessor (processorToUse)
 {
     modeKnob.slider.setRotaryParameters (modeRotaryStart, modeRotaryEnd, true);
@@ -58,8 +43,10 @@ NembraSpindraAudioProcessorEditor::NembraSpindraAudioProcessorEditor (NembraSpin
     addBypassToggle();
 
     modeUpButton.button.setButtonText ("mode");
-    addModeButton (modeUpButton, "ModeUp", modeUpPictures);
-    addModeButton (modeDownButton, "ModeDown", modeDownPictures);
+    addModeButton (modeUpButton, "ModeUp", modeUpPictures, { SpindraArt::mode_up_png, SpindraArt::mode_up_pngSize },
+                   { SpindraArt::mode_up_pressed_png, SpindraArt::mode_up_pressed_pngSize });
+    addModeButton (modeDownButton, "ModeDown", modeDownPictures, { SpindraArt::mode_down_png, SpindraArt::mode_down_pngSize },
+                   { SpindraArt::mode_down_pressed_png, SpindraArt::mode_down_pressed_pngSize });
 
     completeConstruction();
 }
@@ -67,23 +54,21 @@ NembraSpindraAudioProcessorEditor::NembraSpindraAudioProcessorEditor (NembraSpin
 NembraSpindraAudioProcessorEditor::~NembraSpindraAudioProcessorEditor() = default;
 
 void NembraSpindraAudioProcessorEditor::addModeButton (QuibbButtonGate& button, const juce::String& parameterID,
-                                                       ButtonFaces& pictures)
+                                                       ButtonFaces& pictures, const EmbeddedImage& normal,
+                                                       const EmbeddedImage& pressed)
 {
     button.button.setClickingTogglesState (true);
-    const bool up = &button == &modeUpButton;
-    pictures.normal = up ? decodeImage ({ SpindraArt::mode_up_png, SpindraArt::mode_up_pngSize })
-                         : decodeImage ({ SpindraArt::mode_down_png, SpindraArt::mode_down_pngSize });
-    pictures.pressed = up ? decodeImage ({ SpindraArt::mode_up_pressed_png, SpindraArt::mode_up_pressed_pngSize })
-                          : decodeImage ({ SpindraArt::mode_down_pressed_png, SpindraArt::mode_down_pressed_pngSize });
+    pictures.normal = decodeImage (normal);
+    pictures.pressed = decodeImage (pressed);
     pictures.showOn (button.button);
+    addAndMakeVisible (button); // before it is bound: its attachment joins the editor's poller at once
     button.attachToParameter (processor.parameters, parameterID);
     bindMidiLearn (button, parameterID);
-    addAndMakeVisible (button);
 }
 
 void NembraSpindraAudioProcessorEditor::rescaleModeButtonPictures()
 {
-    const int side = juce::roundToInt (modeButtonPictureSide * getScale());
+    const int side = scaled (modeButtonPictureSide);
     for (auto [button, pictures] : { std::pair (&modeDownButton, &modeDownPictures), std::pair (&modeUpButton, &modeUpPictures) })
     {
         pictures->rescale (side, side);
@@ -95,8 +80,10 @@ void NembraSpindraAudioProcessorEditor::layoutProduct()
 {
     rescaleModeButtonPictures();
 
-    for (const auto& place : lampAndButtonPlaces)
-        place.component (*this).setBounds (scaledBounds (place.x, place.y, place.w, place.h));
+    // The lamp and the mode buttons, then the knobs.
+    lamp.setBounds (scaledBounds (251, 322, 18, 18));
+    modeDownButton.setBounds (scaledBounds (416, 368, 80, 80));
+    modeUpButton.setBounds (scaledBounds (704, 368, 80, 80));
 
     placeKnobs (knobPlaces);
 }
@@ -105,7 +92,5 @@ void NembraSpindraAudioProcessorEditor::productTimerTick()
 {
     // The mean of the two LFOs' first taps: faint (23) while they stand still, full at their peaks
     // and beyond (Depth above 100 % takes the value past 1).
-    const float lfo = spindraProcessor.engine.params.lfoDisplay.load();
-    if (std::isfinite (lfo))
-        showLampLevel (lfo);
+    showLampLevel (spindraProcessor.engine.params.lfoDisplay.load());
 }

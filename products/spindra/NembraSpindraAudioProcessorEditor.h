@@ -2,7 +2,6 @@
 
 #include "framework/controls/QuibbButton.h"
 #include "framework/controls/QuibbKnob.h"
-#include "framework/controls/QuibbToggle.h"
 #include "framework/editor/ProductEditor.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
@@ -25,7 +24,8 @@ public:
     ButtonFaces modeDownPictures, modeUpPictures;
 
 private:
-    void addModeButton (QuibbButtonGate& button, const juce::String& parameterID, ButtonFaces& pictures);
+    void addModeButton (QuibbButtonGate& button, const juce::String& parameterID, ButtonFaces& pictures,
+                        const EmbeddedImage& normal, const EmbeddedImage& pressed);
     void rescaleModeButtonPictures();
     void layoutProduct() override;
     void productTimerTick() override;

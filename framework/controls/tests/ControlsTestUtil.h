@@ -148,6 +148,26 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKe
                              position, juce::Time::getCurrentTime(), 1, false);
 }
 
+// A press on a parameter button's picture, and its release at `releaseAt` (the control's own
+// coordinates), delivered as JUCE delivers them: to the button first, then to the control
+// listening to it.
+template <typename Control>
+void pressDown (Control& control, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto e = mouseEvent (control, mods, &control.button);
+    static_cast<juce::Component&> (control.button).mouseDown (e);
+    control.mouseDown (e);
+}
+
+template <typename Control>
+void release (Control& control, juce::Point<float> releaseAt,
+              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto e = mouseEvent (control, mods, &control.button).withNewPosition (releaseAt);
+    static_cast<juce::Component&> (control.button).mouseUp (e);
+    control.mouseUp (e);
+}
+
 inline void runMessageLoop (int milliseconds = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -42,22 +42,6 @@ protected:
         gate.attachToParameter (host.state, "bypass");
     }
 
-    // Mouse down on the picture and up at `releaseAt` (the gate's own coordinates), delivered as
-    // JUCE delivers them: to the button first, then to the gate listening to it.
-    void pressDown (juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        const auto e = mouseEvent (gate, mods, &gate.button);
-        static_cast<juce::Component&> (gate.button).mouseDown (e);
-        gate.mouseDown (e);
-    }
-
-    void release (juce::Point<float> releaseAt, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        const auto e = mouseEvent (gate, mods, &gate.button).withNewPosition (releaseAt);
-        static_cast<juce::Component&> (gate.button).mouseUp (e);
-        gate.mouseUp (e);
-    }
-
     float value() const { return host.plainValue ("bypass"); }
     juce::Colour centreColour() { return renderComponent (gate).getPixelAt (20, 20); }
 
@@ -79,10 +63,10 @@ TEST_F (GateTest, EveryPressIsOneRiseAndFallWhereverTheMouseIsReleased)
     {
         SCOPED_TRACE (at.toString());
         log.values.clear();
-        pressDown();
+        pressDown (gate);
         EXPECT_FLOAT_EQ (value(), 1.0f) << "held";
         EXPECT_TRUE (gate.button.getToggleState());
-        release (at);
+        release (gate, at);
         EXPECT_FLOAT_EQ (value(), 0.0f) << "released";
         EXPECT_FALSE (gate.button.getToggleState());
         EXPECT_EQ (log.values, (std::vector<float> { 1.0f, 0.0f }));
@@ -96,16 +80,16 @@ TEST_F (GateTest, APressOnAValueLeftAtOneStillRisesOnce)
     ASSERT_TRUE (gate.button.getToggleState());
 
     ValueLog log (*host.state.getParameter ("bypass"));
-    pressDown();
-    release ({ 20.0f, 20.0f });
+    pressDown (gate);
+    release (gate, { 20.0f, 20.0f });
     EXPECT_EQ (log.values, (std::vector<float> { 0.0f, 1.0f, 0.0f }));
 }
 
 TEST_F (GateTest, ARightClickLeavesTheParameterAlone)
 {
     ValueLog log (*host.state.getParameter ("bypass"));
-    pressDown (juce::ModifierKeys::rightButtonModifier);
-    release ({ 20.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier);
+    pressDown (gate, juce::ModifierKeys::rightButtonModifier);
+    release (gate, { 20.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier);
     runMessageLoop();
     EXPECT_TRUE (log.values.empty());
     EXPECT_FALSE (gate.button.getToggleState());
@@ -114,9 +98,9 @@ TEST_F (GateTest, ARightClickLeavesTheParameterAlone)
 TEST_F (GateTest, ShowsThePressedPictureWhileHeld)
 {
     EXPECT_EQ (centreColour(), normalColour);
-    pressDown();
+    pressDown (gate);
     EXPECT_EQ (centreColour(), pressedColour);
-    release ({ 300.0f, 300.0f });
+    release (gate, { 300.0f, 300.0f });
     EXPECT_EQ (centreColour(), normalColour);
 
     // A value of 1 from elsewhere shows as held too.
@@ -136,12 +120,8 @@ TEST (QuibbButton, AToggleKeepsItsStateAfterTheRelease)
 
     for (const float expected : { 0.0f, 1.0f })
     {
-        const auto e = mouseEvent (button, juce::ModifierKeys::leftButtonModifier, &button.button);
-        juce::Component& inner = button.button;
-        inner.mouseDown (e);
-        button.mouseDown (e);
-        inner.mouseUp (e);
-        button.mouseUp (e);
+        pressDown (button);
+        release (button, { 2.0f, 2.0f });
         EXPECT_FLOAT_EQ (host.plainValue ("sync"), expected);
     }
 }

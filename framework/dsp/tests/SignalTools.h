@@ -29,9 +29,10 @@ inline Buffer stereoNoise (int n, float amplitude = 0.5f)
     return { noise (n, amplitude, 1), noise (n, amplitude, 2) };
 }
 
-inline Buffer silence (int n, int channels = 2)
+// Two channels of silence.
+inline Buffer silence (int n)
 {
-    return Buffer ((size_t) channels, std::vector<float> ((size_t) n));
+    return Buffer (2, std::vector<float> ((size_t) n));
 }
 
 inline std::vector<float> sine (int n, double hz, double fs, float amplitude)
@@ -42,42 +43,40 @@ inline std::vector<float> sine (int n, double hz, double fs, float amplitude)
     return x;
 }
 
-// Runs the engine over the buffer in place, block by block, as a host would.
+// Runs the engine over the channels in place, block by block, as a host would.
 template <class Engine>
-void render (Engine& engine, Buffer& channels, int blockSize = 512)
+void renderChannels (Engine& engine, std::vector<float*> channels, size_t n, int blockSize)
 {
-    const int n = (int) channels[0].size();
-    std::vector<float*> pointers (channels.size());
-    for (int pos = 0; pos < n; pos += blockSize)
+    std::vector<float*> block (channels.size());
+    for (size_t pos = 0; pos < n; pos += (size_t) blockSize)
     {
-        const int len = std::min (blockSize, n - pos);
+        const int len = (int) std::min (n - pos, (size_t) blockSize);
         for (size_t c = 0; c < channels.size(); ++c)
-            pointers[c] = channels[c].data() + pos;
-        engine.process (pointers.data(), (int) channels.size(), len);
+            block[c] = channels[c] + pos;
+        engine.process (block.data(), (int) channels.size(), len);
     }
 }
 
-// The same for a stereo pair held as two vectors, and for one channel alone.
+// The same for a buffer, for a stereo pair held as two vectors, and for one channel alone.
+template <class Engine>
+void render (Engine& engine, Buffer& channels, int blockSize = 512)
+{
+    std::vector<float*> starts;
+    for (auto& channel : channels)
+        starts.push_back (channel.data());
+    renderChannels (engine, std::move (starts), channels[0].size(), blockSize);
+}
+
 template <class Engine>
 void render (Engine& engine, std::vector<float>& left, std::vector<float>& right, int blockSize = 512)
 {
-    for (size_t pos = 0; pos < left.size(); pos += (size_t) blockSize)
-    {
-        const int len = (int) std::min (left.size() - pos, (size_t) blockSize);
-        float* channels[] = { left.data() + pos, right.data() + pos };
-        engine.process (channels, 2, len);
-    }
+    renderChannels (engine, { left.data(), right.data() }, left.size(), blockSize);
 }
 
 template <class Engine>
 void renderMono (Engine& engine, std::vector<float>& channel, int blockSize = 512)
 {
-    for (size_t pos = 0; pos < channel.size(); pos += (size_t) blockSize)
-    {
-        const int len = (int) std::min (channel.size() - pos, (size_t) blockSize);
-        float* channels[] = { channel.data() + pos };
-        engine.process (channels, 1, len);
-    }
+    renderChannels (engine, { channel.data() }, channel.size(), blockSize);
 }
 
 // Complex amplitude of the tone at hz over [begin, end); use a whole number of periods.

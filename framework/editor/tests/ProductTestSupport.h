@@ -16,7 +16,7 @@
 // What the products' in-process tests share: a fixture with the product's processor and its
 // parameters set as a host sets them, one with its editor besides, and the meters' feeds. Every
 // product test executable also runs in a private home of its own (ProductTestEnvironment.cpp) and
-// with Xlib made safe for a bare X server (QuietXlib.cpp).
+// with Xlib made safe for a bare X server (framework/controls/tests/QuietXlib.cpp).
 namespace product_tests
 {
 template <typename Processor>
@@ -66,7 +66,10 @@ class EditorFixture : public ProcessorFixture<Processor>
 {
 protected:
     // Each test opens as a first open would, also when the executable runs them all in one home.
-    void forgetStoredScale() { this->processor->appProperties.getUserSettings()->setValue ("Scale", 0.0); }
+    void forgetStoredScale()
+    {
+        this->processor->appProperties.getUserSettings()->setValue (ProductEditor::SettingsKey::scale, 0.0);
+    }
 
     std::unique_ptr<Editor> openEditor()
     {
@@ -128,6 +131,13 @@ inline void expectSameMidi (const juce::MidiBuffer& midi, const juce::MidiBuffer
     }
 }
 
+// The four meters, in the order the engine's peaks are listed: input left and right, output left
+// and right.
+inline std::array<VUMeterCircle*, 4> meters (ProductEditor& editor)
+{
+    return { &editor.inputMeterL, &editor.inputMeterR, &editor.outputMeterL, &editor.outputMeterR };
+}
+
 // Each meter with the engine's peak it shows, and a level of its own to raise that peak to.
 struct MeterFeed
 {
@@ -136,12 +146,12 @@ struct MeterFeed
     float value;
 };
 
-template <typename Engine>
-std::array<MeterFeed, 4> meterFeeds (ProductEditor& editor, Engine& engine)
+inline std::array<MeterFeed, 4> meterFeeds (ProductEditor& editor, nembra::dsp::MeterPeaks& peaks)
 {
-    return { { { engine.inputPeakL, editor.inputMeterL, 0.5f },
-               { engine.inputPeakR, editor.inputMeterR, 0.25f },
-               { engine.outputPeakL, editor.outputMeterL, 0.75f },
-               { engine.outputPeakR, editor.outputMeterR, 0.125f } } };
+    const auto shown = meters (editor);
+    return { { { peaks.inputPeakL, *shown[0], 0.5f },
+               { peaks.inputPeakR, *shown[1], 0.25f },
+               { peaks.outputPeakL, *shown[2], 0.75f },
+               { peaks.outputPeakR, *shown[3], 0.125f } } };
 }
 } // namespace product_tests

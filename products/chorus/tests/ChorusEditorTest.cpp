@@ -41,11 +41,6 @@ struct ChorusEditorTest : product_tests::EditorFixture<NembraChorusAudioProcesso
         return both;
     }
 
-    std::array<VUMeterCircle*, 4> allMeters()
-    {
-        return { &editor->inputMeterL, &editor->inputMeterR, &editor->outputMeterL, &editor->outputMeterR };
-    }
-
     static constexpr int blockSize = 256;
 };
 
@@ -284,7 +279,7 @@ TEST_F (ChorusEditorTest, WithTheEffectOffTheMetersFallToZeroWhileTheLampHolds)
     setPlain ("Rate", 2.5f); // a quarter cycle in 0.1 s: the lamp well above its floor
     run (4410);
     editor->timerCallback();
-    for (auto* meter : allMeters())
+    for (auto* meter : product_tests::meters (*editor))
         EXPECT_GT (meter->level, 0.1f);
     const int lit = editor->lamp.brightness;
     ASSERT_GT (lit, 23);
@@ -301,7 +296,7 @@ TEST_F (ChorusEditorTest, WithTheEffectOffTheMetersFallToZeroWhileTheLampHolds)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (last.getSample (channel + 2, i), last.getSample (channel, i)) << "the audio passes untouched";
     }
-    for (auto* meter : allMeters())
+    for (auto* meter : product_tests::meters (*editor))
     {
         EXPECT_LT (meter->level, 1.0e-6f);
         EXPECT_LT (meter->peak, 1.0e-6f) << "the held peak has gone too";

@@ -212,7 +212,7 @@ TEST_F (CompressorEditorTest, WithTheEffectOffTheFourMetersFallToZero)
 {
     processNoise (0.9f);
     editor->timerCallback();
-    VUMeterCircle* meters[] = { &editor->inputMeterL, &editor->inputMeterR, &editor->outputMeterL, &editor->outputMeterR };
+    const auto meters = product_tests::meters (*editor);
     float start[4];
     for (int m = 0; m < 4; ++m)
     {

@@ -10,8 +10,6 @@ struct CrusherEditorTest : product_tests::EditorFixture<NembraCrusherAudioProces
 {
     void SetUp() override { openOnANewProcessor (512); }
 
-    void TearDown() override { editor.reset(); }
-
     void processNoise (float amplitudeLeft, float amplitudeRight)
     {
         juce::AudioBuffer<float> block (2, 512);
@@ -218,7 +216,7 @@ TEST_F (CrusherEditorTest, EachTickHandsTheFourPeaksToTheirMetersAndClearsThem)
 
 TEST_F (CrusherEditorTest, WithTheEffectOffAllFourMetersFallToZero)
 {
-    VUMeterCircle* meters[] = { &editor->inputMeterL, &editor->inputMeterR, &editor->outputMeterL, &editor->outputMeterR };
+    const auto meters = product_tests::meters (*editor);
 
     processNoise (0.6f, 0.3f);
     editor->timerCallback();

@@ -308,7 +308,7 @@ BankCoefficients BankCoefficients::tuned (P cutoff, P nyquist, P piOverFs, const
     for (int i = 0; i < ButterworthBank::numRunSections; ++i)
         t.gPlusTwoR[i] = twoR[i] + g;
     // The four divisions two sections at a time.
-    const Quad one = Quad::of (P::both (1.0f), P::both (1.0f)), gg = Quad::of (g, g);
+    const Quad one = Quad::both (1.0f), gg = Quad::of (g, g);
     for (int i = 0; i < ButterworthBank::numRunSections; i += 2)
     {
         const Quad d = one / (Quad::of (t.gPlusTwoR[i], t.gPlusTwoR[i + 1]) * gg + one);

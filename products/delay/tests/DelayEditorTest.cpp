@@ -12,10 +12,12 @@ namespace
 {
 struct DelayEditorTest : product_tests::EditorFixture<NembraDelayAudioProcessor, NembraDelayAudioProcessorEditor>
 {
-    DelayEditorTest()
+    // Every test starts from a first open on an unprepared processor.
+    void SetUp() override
     {
         processor = std::make_unique<NembraDelayAudioProcessor>();
         forgetStoredScale();
+        reopen();
     }
 
     static void saveArtefact (juce::Component& component, const juce::String& name)
@@ -36,7 +38,6 @@ juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds();
 
 TEST_F (DelayEditorTest, FirstOpenWithoutSettingsIsHalfScale)
 {
-    reopen();
     EXPECT_EQ (editor->getWidth(), 600);
     EXPECT_EQ (editor->getHeight(), 310);
     EXPECT_DOUBLE_EQ (editor->getScale(), 0.5);
@@ -44,7 +45,6 @@ TEST_F (DelayEditorTest, FirstOpenWithoutSettingsIsHalfScale)
 
 TEST_F (DelayEditorTest, LayoutAtHalfScaleMatchesTheBaseTable)
 {
-    reopen();
     struct Case { const juce::Component* component; juce::Rectangle<int> expected; };
     const Case cases[] = {
         { &editor->timeKnob, { 230, 50, 140, 157 } },
@@ -61,7 +61,6 @@ TEST_F (DelayEditorTest, LayoutAtHalfScaleMatchesTheBaseTable)
 
 TEST_F (DelayEditorTest, LayoutAtSmallestScale)
 {
-    reopen();
     editor->setSize (480, 248);
     EXPECT_DOUBLE_EQ (editor->getScale(), 0.4);
     EXPECT_EQ (boundsOf (editor->timeKnob), juce::Rectangle<int> (184, 40, 112, 126));
@@ -73,11 +72,9 @@ TEST_F (DelayEditorTest, LayoutAtSmallestScale)
 
 TEST_F (DelayEditorTest, ScaleIsStoredOnCloseAndRestoredOnNextOpen)
 {
-    reopen();
     editor->setSize (1200, 620);
     saveArtefact (*editor, "delay-200-inprocess.png");
-    editor.reset();
-    reopen();
+    reopen(); // closed, which stores the scale, and opened anew
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 620);
     EXPECT_DOUBLE_EQ (processor->appProperties.getUserSettings()->getDoubleValue ("Scale"), 1.0);
@@ -85,7 +82,6 @@ TEST_F (DelayEditorTest, ScaleIsStoredOnCloseAndRestoredOnNextOpen)
 
 TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
 {
-    reopen();
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     saveArtefact (*editor, "delay-100-inprocess.png");
 
@@ -101,7 +97,6 @@ TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
 
 TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAndPixelScale)
 {
-    reopen();
     const auto windowColour = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     const auto picture = juce::ImageCache::getFromMemory (DelayArt::background_png, DelayArt::background_pngSize);
     ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1200, 620));
@@ -148,7 +143,6 @@ TEST_F (DelayEditorTest, BackgroundIsThePictureDrawnFromItsFullSizeAtEverySizeAn
 
 TEST_F (DelayEditorTest, CaptionsAndKnobsDrawWithTheOneEmbeddedTypeface)
 {
-    reopen();
     const auto typeface = getEmbeddedTypeface();
     ASSERT_NE (typeface, nullptr);
     EXPECT_EQ (typeface->getName(), embeddedFontFamily);

@@ -1,40 +1,15 @@
 // The Spindra editor in process: layout at the smallest and the largest size, the mode buttons'
 // pictures and presses, the mode knob's sweep, the lamp and the buttons' MIDI-learn menu.
+#include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/editor/tests/ProductTestSupport.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 #include "products/spindra/NembraSpindraAudioProcessorEditor.h"
-
-#include <cmath>
 
 namespace
 {
 struct SpindraEditorTest : product_tests::EditorFixture<NembraSpindraAudioProcessor, NembraSpindraAudioProcessorEditor>
 {
     void SetUp() override { openOnANewProcessor (256); }
-
-    static juce::MouseEvent leftMouse (juce::Component& on, juce::Point<float> at)
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &on, &on, juce::Time::getCurrentTime(), at,
-                                 juce::Time::getCurrentTime(), 1, false);
-    }
-
-    // As JUCE delivers a press on the picture: to the button first, then to the gate listening.
-    static void mouseDownOn (QuibbButtonGate& gate)
-    {
-        const auto e = leftMouse (gate.button, { 5.0f, 5.0f });
-        static_cast<juce::Component&> (gate.button).mouseDown (e);
-        gate.mouseDown (e);
-    }
-
-    static void mouseUpOn (QuibbButtonGate& gate, juce::Point<float> at)
-    {
-        const auto e = leftMouse (gate.button, at);
-        static_cast<juce::Component&> (gate.button).mouseUp (e);
-        gate.mouseUp (e);
-    }
 
     // Alpha near a corner of a mode button: the round picture leaves it clear, the pressed square not.
     static int cornerAlpha (juce::Component& button)
@@ -106,36 +81,41 @@ TEST_F (SpindraEditorTest, ControlsCarryTheirParametersTooltipsAndSlots)
     struct Case
     {
         const juce::Component* control;
+        const MidiLearnControl* learn;
         const char* id;
         juce::String shownName; // a knob's caption; a button's component name
         const char* name;
         juce::String tooltip;
+        const char* expectedTooltip;
         int slot;
     };
+    auto& e = *editor;
     const Case cases[] = {
-        { &editor->depthKnob, "Depth", editor->depthKnob.name, "Depth", editor->depthKnob.slider.getTooltip(), 0 },
-        { &editor->rateKnob, "Rate", editor->rateKnob.name, "Rate", editor->rateKnob.slider.getTooltip(), 1 },
-        { &editor->modeKnob, "Mode", editor->modeKnob.name, "Mode", editor->modeKnob.slider.getTooltip(), 2 },
-        { &editor->mixKnob, "Mix", editor->mixKnob.name, "Mix", editor->mixKnob.slider.getTooltip(), 3 },
-        { &editor->stereoKnob, "Stereo", editor->stereoKnob.name, "Stereo", editor->stereoKnob.slider.getTooltip(), 4 },
-        { &editor->bypassToggle, "Bypass", editor->bypassToggle.getName(), "Effect", editor->bypassToggle.button.getTooltip(), 5 },
-        { &editor->modeUpButton, "ModeUp", editor->modeUpButton.getName(), "ModeUp", editor->modeUpButton.button.getTooltip(), 6 },
-        { &editor->modeDownButton, "ModeDown", editor->modeDownButton.getName(), "ModeDown", editor->modeDownButton.button.getTooltip(), 7 },
+        { &e.depthKnob, &e.depthKnob, "Depth", e.depthKnob.name, "Depth", e.depthKnob.slider.getTooltip(),
+          "Sets the modulation depth of the delay time", 0 },
+        { &e.rateKnob, &e.rateKnob, "Rate", e.rateKnob.name, "Rate", e.rateKnob.slider.getTooltip(),
+          "Sets the speed of the LFO", 1 },
+        { &e.modeKnob, &e.modeKnob, "Mode", e.modeKnob.name, "Mode", e.modeKnob.slider.getTooltip(),
+          "Sets the mode of the plugin", 2 },
+        { &e.mixKnob, &e.mixKnob, "Mix", e.mixKnob.name, "Mix", e.mixKnob.slider.getTooltip(),
+          "Allows you to mix between a dry and a wet signal", 3 },
+        { &e.stereoKnob, &e.stereoKnob, "Stereo", e.stereoKnob.name, "Stereo", e.stereoKnob.slider.getTooltip(),
+          "Controls the width of the stereo field", 4 },
+        { &e.bypassToggle, &e.bypassToggle, "Bypass", e.bypassToggle.getName(), "Effect",
+          e.bypassToggle.button.getTooltip(), "", 5 },
+        { &e.modeUpButton, &e.modeUpButton, "ModeUp", e.modeUpButton.getName(), "ModeUp",
+          e.modeUpButton.button.getTooltip(), "", 6 },
+        { &e.modeDownButton, &e.modeDownButton, "ModeDown", e.modeDownButton.getName(), "ModeDown",
+          e.modeDownButton.button.getTooltip(), "", 7 },
     };
-    const char* tooltips[] = { "Sets the modulation depth of the delay time", "Sets the speed of the LFO",
-                               "Sets the mode of the plugin", "Allows you to mix between a dry and a wet signal",
-                               "Controls the width of the stereo field", "", "", "" };
-    const MidiLearnControl* slots[] = { &editor->depthKnob, &editor->rateKnob, &editor->modeKnob, &editor->mixKnob,
-                                        &editor->stereoKnob, &editor->bypassToggle, &editor->modeUpButton, &editor->modeDownButton };
-    for (size_t i = 0; i < std::size (cases); ++i)
+    for (const auto& c : cases)
     {
-        const auto& c = cases[i];
         SCOPED_TRACE (c.id);
         EXPECT_EQ (c.control->getComponentID(), c.id);
         EXPECT_EQ (c.shownName, c.name);
-        EXPECT_EQ (c.tooltip, tooltips[i]);
-        EXPECT_EQ (slots[i]->midiIndex, c.slot);
-        EXPECT_EQ (slots[i]->midiMap, &processor->midiMap);
+        EXPECT_EQ (c.tooltip, c.expectedTooltip);
+        EXPECT_EQ (c.learn->midiIndex, c.slot);
+        EXPECT_EQ (c.learn->midiMap, &processor->midiMap);
     }
     EXPECT_EQ (editor->bypassToggle.button.getButtonText(), "red");
     EXPECT_EQ (editor->modeUpButton.button.getButtonText(), "mode");
@@ -173,18 +153,18 @@ TEST_F (SpindraEditorTest, AModeButtonShowsItsPressedPictureWhileHeldAndStepsOnc
         SCOPED_TRACE (c.modeBefore);
         setPlain ("Mode", c.modeBefore);
         EXPECT_EQ (cornerAlpha (up), 0) << "the round picture";
-        mouseDownOn (up);
+        controls_test::pressDown (up);
         EXPECT_EQ (plain ("ModeUp"), 1.0f);
         EXPECT_EQ (plain ("Mode"), c.modeAfter);
         EXPECT_EQ (cornerAlpha (up), 255) << "the pressed square while held";
-        mouseUpOn (up, { -40.0f, 500.0f }); // released far off the button
+        controls_test::release (up, { -40.0f, 500.0f }); // released far off the button
         EXPECT_EQ (plain ("ModeUp"), 0.0f);
         EXPECT_EQ (plain ("Mode"), c.modeAfter);
         EXPECT_EQ (cornerAlpha (up), 0) << "the round picture again";
     }
 
-    mouseDownOn (editor->modeDownButton);
-    mouseUpOn (editor->modeDownButton, { 5.0f, 5.0f });
+    controls_test::pressDown (editor->modeDownButton);
+    controls_test::release (editor->modeDownButton, { 5.0f, 5.0f });
     EXPECT_EQ (plain ("Mode"), 1.0f);
 }
 
