@@ -145,9 +145,13 @@ def run_benchmarks(args):
     return out
 
 
-def load_means(path):
+def load_json(path):
     with open(path) as f:
-        data = json.load(f)
+        return json.load(f)
+
+
+def load_means(data):
+    """Audio benchmarks of a run's parsed JSON: mean, best repetition, cv and stddev per benchmark."""
     means = {}
     for b in data["benchmarks"]:
         if "ns_per_sample" not in b:
@@ -172,11 +176,9 @@ def load_means(path):
 TIME_UNIT_US = {"ns": 1.0e-3, "us": 1.0, "ms": 1.0e3, "s": 1.0e6}
 
 
-def load_paints(path):
-    """Microseconds per whole editor repaint, per benchmark: mean, median and best of the
-    repetitions, and their coefficient of variation."""
-    with open(path) as f:
-        data = json.load(f)
+def load_paints(data):
+    """Microseconds per whole editor repaint, per benchmark of a run's parsed JSON: mean, median and
+    best of the repetitions, and their coefficient of variation."""
     runs = {}
     for b in data["benchmarks"]:
         if b.get("run_type") == "iteration" and b["run_name"].startswith(PAINT_PREFIX):
@@ -192,8 +194,7 @@ def paint_figures(times):
 
 def load_paints_before():
     try:
-        with open(PAINT_BEFORE) as f:
-            return json.load(f)
+        return load_json(PAINT_BEFORE)
     except OSError:
         return {"figures": {}}
 
@@ -207,8 +208,7 @@ def paint_label(name):
     return f"{m.group(1)}, {percent} % ({600 * percent // 100} x {310 * percent // 100})"
 
 
-def paint_section(paints, context):
-    before = load_paints_before()
+def paint_section(paints, context, before):
     old = before.get("figures", {})
     names = sorted(set(old) | set(paints), key=lambda n: (n.split("/")[1], int(n.rsplit(":", 1)[-1]) if ":" in n else 0))
     rows = [PAINT_BEGIN, "## Editor repaint", "",
@@ -416,8 +416,8 @@ NOTES = [
 ]
 
 
-def write_results(means, context, path, paints, paint_context):
-    paint_lines = [*paint_section(paints, paint_context), ""] if paints or load_paints_before()["figures"] else []
+def write_results(means, context, path, paints, paint_context, before):
+    paint_lines = [*paint_section(paints, paint_context, before), ""] if paints or before["figures"] else []
     lines = ["# Benchmark results", "", f"Machine: {machine_line(context)}.", "", *NOTES, "",
              "Written by `bench/run_bench.py`; do not edit by hand.", "",
              "## Ours against the nearest juce_dsp chain", "", *pair_table(means), "",
@@ -470,24 +470,25 @@ def main():
                         help="run only the editor repaints and replace only their section of RESULTS.md")
     args = parser.parse_args()
 
+    if args.editor_paint_only and not args.from_json:
+        args.filter = "^" + PAINT_PREFIX
+    path = args.from_json or run_benchmarks(args)
+    data = load_json(path)
+
     if args.editor_paint_only:
-        if not args.from_json:
-            args.filter = "^" + PAINT_PREFIX
-        path = args.from_json or run_benchmarks(args)
-        paints, paint_context = load_paints(path)
+        paints, paint_context = load_paints(data)
         if not paints:
             sys.exit("no editor repaint results in " + path)
-        section = paint_section(paints, paint_context)
+        section = paint_section(paints, paint_context, load_paints_before())
         replace_paint_section(section, args.results)
         print("\n".join(section))
         return
 
-    path = args.from_json or run_benchmarks(args)
-    means, context = load_means(path)
+    means, context = load_means(data)
     if not means:
         sys.exit("no aggregate results in " + path)
-    paints, paint_context = load_paints(path)
-    write_results(means, context, args.results, paints, paint_context)
+    paints, paint_context = load_paints(data)
+    write_results(means, context, args.results, paints, paint_context, load_paints_before())
     if not args.no_readme:
         update_readme(means, context, args.readme)
     print("\n".join(pair_table(means) + [""] + product_summary(means) + [""] + tail_table(means)))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the state fuzzer with clang (unless the build folder holds it already) and runs it for a
-# bounded time (default 60 s), in a private home folder. Any crash leaves its input in the run folder and makes this script fail; a crash
-# input belongs in the state tests as a case once understood.
+# Brings the state fuzzer up to date (configuring the folder with clang when it has no
+# configuration yet) and runs it for a bounded time (default 60 s), in a private home folder. Any
+# crash leaves its input in the run folder and makes this script fail; a crash input belongs in the
+# state tests as a case once understood.
 #   bash fuzz/run.sh [seconds] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,14 +11,17 @@ seconds=${1:-60}
 build=${2:-build-fuzz}
 jobs=$(( $(nproc) < 3 ? $(nproc) : 3 ))
 
-# A build that already holds the target (the sanitizer stage builds it beside the tests: same
-# compiler, same instrumentation, JUCE compiled once for both) is used as it is.
-binary=$(find "$build" -name fuzz_state -type f -perm -u+x 2>/dev/null | head -n 1)
-if [ -z "$binary" ]; then
+# A configured folder keeps its configuration: the sanitizer stage's tree, configured from the
+# repository root, builds the target beside the tests (same compiler, same instrumentation, JUCE
+# compiled once for both). A new folder gets the fuzzer's own project. The build runs every time,
+# so that a run after an edit fuzzes the edited source; after the sanitizer stage's build it has
+# nothing to do.
+if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-    cmake --build "$build" --target fuzz_state -j"$jobs"
-    binary="$build/fuzz_state"
 fi
+cmake --build "$build" --target fuzz_state -j"$jobs"
+binary=$(find "$build" -name fuzz_state -type f -perm -u+x | head -n 1)
+[ -n "$binary" ] || { echo "fuzz_state not found in $build" >&2; exit 1; }
 
 run="$build/fuzz-run"
 mkdir -p "$run/corpus"

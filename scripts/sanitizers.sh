@@ -7,9 +7,10 @@
 #      threads with MIDI learn, state set from a background thread, two instances at once, the
 #      editor opened and closed beside audio, state set from a worker thread while the editor
 #      opens and closes).
-# Each configuration builds only what its tests need: no benchmarks, no fuzzing, and the third
-# only the battery and the plug-ins it loads. The counting allocation hooks are off under the
-# sanitizers (they own malloc), so the real-time allocation checks report "not counted" there.
+# Each configuration builds only what its stage needs: no benchmarks, the fuzz target in the first
+# only, and the third only the battery and the plug-ins it loads. The counting allocation hooks are
+# off under the sanitizers (they own malloc), so the real-time allocation checks report "not
+# counted" there.
 #
 # Two cores (-j2), from scratch: about 13 min for the ASan build, 3 min for its tests, 1 min for
 # the engines under TSan, 5 min for the host level under TSan.
@@ -32,11 +33,19 @@ wanted() { local s; for s in "${stages[@]}"; do [ "$s" = "$1" ] && return 0; don
 supp="$root/tests/battery/sanitizers"
 
 # Optimised at -O1 (less than half the compile time of -O3 under the sanitizers; JUCE's flags would
-# put -O3 last, so a launcher appends -O1), line tables for readable reports; no benchmarks, no
-# fuzz targets.
-common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=-g1" "-DCMAKE_C_FLAGS=-g1"
+# put -O3 last, so a launcher appends -O1); no benchmarks.
+common=(-DCMAKE_BUILD_TYPE=Release
         "-DCMAKE_CXX_COMPILER_LAUNCHER=$supp/compile-at-O1.sh" "-DCMAKE_C_COMPILER_LAUNCHER=$supp/compile-at-O1.sh"
         -DNEMBRA_TESTS=ON -DNEMBRA_BENCH=OFF)
+
+# Configures a stage's tree with the C and C++ flags it gets (every stage: -g1, line tables for
+# readable reports) and its own options.
+#   configure <stage> <flags> [cmake options...]
+configure() {
+    local name=$1 flags=$2
+    shift 2
+    cmake -S . -B "$builds/$name" "${common[@]}" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" "$@" >/dev/null
+}
 
 # A stage that fails does not stop the others; the script fails at the end.
 failed=()
@@ -57,9 +66,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:supp
 # fuzzer alike.
 if wanted asan; then
     stage "AddressSanitizer + UndefinedBehaviorSanitizer (clang): build, with the fuzz target"
-    cmake -S . -B "$builds/asan" "${common[@]}" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-        "-DCMAKE_CXX_FLAGS=-g1 -fsanitize=fuzzer-no-link" "-DCMAKE_C_FLAGS=-g1 -fsanitize=fuzzer-no-link" \
-        "-DNEMBRA_SANITIZE=address;undefined" -DNEMBRA_FUZZ=ON >/dev/null
+    configure asan "-g1 -fsanitize=fuzzer-no-link" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        "-DNEMBRA_SANITIZE=address;undefined" -DNEMBRA_FUZZ=ON
     check cmake --build "$builds/asan" -j"$jobs"
     stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
     check ctest --test-dir "$builds/asan" --output-on-failure -j"$jobs" --timeout 600
@@ -69,7 +77,7 @@ fi
 
 if wanted tsan-engines; then
     stage "ThreadSanitizer, engines: build"
-    cmake -S . -B "$builds/tsan-engines" "${common[@]}" -DNEMBRA_WITH_JUCE=OFF -DNEMBRA_SANITIZE=thread >/dev/null
+    configure tsan-engines -g1 -DNEMBRA_WITH_JUCE=OFF -DNEMBRA_SANITIZE=thread
     check "${norandom[@]}" cmake --build "$builds/tsan-engines" -j"$jobs"
     stage "ThreadSanitizer, engines: thread tests"
     check "${norandom[@]}" ctest --test-dir "$builds/tsan-engines" --output-on-failure -j"$jobs" --timeout 1500 -R 'Thread|Concurren'
@@ -77,7 +85,7 @@ fi
 
 if wanted tsan-host; then
     stage "ThreadSanitizer, host level: build"
-    cmake -S . -B "$builds/tsan-host" "${common[@]}" -DNEMBRA_SANITIZE=thread >/dev/null
+    configure tsan-host -g1 -DNEMBRA_SANITIZE=thread
     check "${norandom[@]}" cmake --build "$builds/tsan-host" -j"$jobs" --target battery_tests battery_editor_tests battery_table
     stage "ThreadSanitizer, host level: the battery's threaded cases"
     check "${norandom[@]}" ctest --test-dir "$builds/tsan-host" --output-on-failure -j"$jobs" --timeout 1500 -L battery \

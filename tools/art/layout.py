@@ -248,6 +248,10 @@ class LampSpec:
     style: str = "lamp"              # lamp (Bulb), white, red (toggle styles)
 
 
+# The bypass toggle ProductEditor::resized places on every product.
+BYPASS_LAMP = LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red")
+
+
 @dataclass(frozen=True)
 class Group:
     """A light plate holding several of the above (a caption tab with a window, a toggle...)."""

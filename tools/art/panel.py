@@ -133,24 +133,16 @@ def _knob_glyph_ink(knob):
     return min(e[0] for e in ext), max(e[1] for e in ext)
 
 
-def knob_tabs(product):
-    """Light tabs under the knobs' label strips, by member: wide enough for every name a label
-    shows, starting below the printed scales, and sharing the gap with a neighbour on the same
-    row fairly."""
-    return _knob_tabs_and_seams(product)[0]
-
-
-def knob_seams(product):
-    """{(member, side)}: tab edges ("left", "right") split from a neighbour whose name almost
-    touches this one's, with only a hairline between the two tabs."""
-    return _knob_tabs_and_seams(product)[1]
-
-
 EDGE_MARGIN = 4.0                    # a tab keeps this far from the canvas edge
 SEAM = 1.0                           # half the hairline between two split tabs
 
 
 def _knob_tabs_and_seams(product):
+    """(tabs, seams). tabs: light tabs under the knobs' label strips, by member: wide enough for
+    every name a label shows, starting below the printed scales, and sharing the gap with a
+    neighbour on the same row fairly. seams: {(member, side)}: tab edges ("left", "right") split
+    from a neighbour whose name almost touches this one's, with only a hairline between the two
+    tabs."""
     spans = {}
     seams = set()
     for k in product.knobs:
@@ -189,10 +181,6 @@ def _knob_tabs_and_seams(product):
     return tabs, seams
 
 
-def knob_tab(product, knob):
-    return knob_tabs(product)[knob.member]
-
-
 def caption_tab(cap):
     lo, hi = ink_extent(cap.rect, cap.text, cap.font_height, kerning=cap.kerning)
     pad = 0.25 * cap.font_height
@@ -204,9 +192,9 @@ def inside(r, outer, slack=0.5):
             r.x1 <= outer.x1 + slack and r.y1 <= outer.y1 + slack)
 
 
-def plates(product):
-    """Every light area: (rect, kind) for knob tabs, groups and caption tabs outside groups."""
-    tabs = knob_tabs(product)
+def plates(product, tabs):
+    """Every light area: (rect, kind) for the knob tabs (by member), groups and caption tabs
+    outside groups."""
     out = [(tabs[k.member], "knob") for k in product.knobs]
     out += [(g.rect, "group") for g in product.groups]
     for cap in product.captions:
@@ -219,11 +207,11 @@ def check(product):
     """Layout problems the picture would show: text off its light tab, ticks under a tab,
     lamps off their place. Returns a list of messages (empty when all is well)."""
     issues = []
-    light = plates(product)
-    seams = knob_seams(product)
+    tabs, seams = _knob_tabs_and_seams(product)
+    light = plates(product, tabs)
     for k in product.knobs:
         L = k.label()
-        tab = knob_tab(product, k)
+        tab = tabs[k.member]
         seam_left, seam_right = (k.member, "left") in seams, (k.member, "right") in seams
         for name in (k.caption,) + tuple(k.other_captions):
             lo, hi = ink_extent(L, name, k.font_height, kerning=k.kerning)
@@ -243,7 +231,6 @@ def check(product):
                         if rect.x < x < rect.x1 and rect.y < y < rect.y1:
                             issues.append(f"{other.member}: a scale tick lies on a light tab at ({x:.0f}, {y:.0f})")
                             break
-    tabs = knob_tabs(product)
     seam_pairs = {frozenset((tabs[a.member], tabs[b.member]))
                   for a in product.knobs for b in product.knobs
                   if (a.member, "right") in seams and (b.member, "left") in seams
@@ -461,7 +448,8 @@ def _window(cv, rect, radius=5.0, frame=3.0):
 
 
 def _plates(cv, product):
-    for rect, kind in plates(product):
+    tabs, _ = _knob_tabs_and_seams(product)
+    for rect, kind in plates(product, tabs):
         _plate(cv, rect, radius=5.0 if kind == "group" else 4.0)
     caps = cv.mask()
     for w in product.windows:

@@ -1,6 +1,6 @@
 """Chorus editor: the layout table of the chorus editor in base coordinates (x, y, w, h)."""
 
-from layout import CaptionSpec, Group, KnobSpec, LampSpec, Product, Rect, ScaleSpec
+from layout import BYPASS_LAMP, CaptionSpec, Group, KnobSpec, LampSpec, Product, Rect, ScaleSpec
 
 CAPTION_KERNING = 0.3                # the chorus editor's captionKerning
 
@@ -25,7 +25,7 @@ PRODUCT = Product(
         CaptionSpec("modeLabel", "MODE", Rect(1019, 414, 160, 30), kerning=CAPTION_KERNING),
     ),
     lamps=(
-        LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red"),
+        BYPASS_LAMP,
         LampSpec("stereoToggle", Rect(1091, 361, 18, 18), "", "none", style="white"),
         LampSpec("lamp", Rect(91, 322, 18, 18), "LFO", "left", style="lamp"),
     ),

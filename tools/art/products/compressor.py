@@ -1,6 +1,6 @@
 """Compressor editor: the layout table of the compressor editor in base coordinates (x, y, w, h)."""
 
-from layout import KnobSpec, LampSpec, Product, Rect, ScaleSpec, WindowSpec
+from layout import BYPASS_LAMP, KnobSpec, Product, Rect, ScaleSpec, WindowSpec
 
 PRODUCT = Product(
     key="compressor",
@@ -27,7 +27,7 @@ PRODUCT = Product(
         WindowSpec("catEyeSquare", Rect(456, 436, 288, 18), caption="GAIN REDUCTION"),
     ),
     lamps=(
-        LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red"),
+        BYPASS_LAMP,
     ),
     version_text="Nembra Compressor 1.1.1",
     title_size=48,                  # the long name clears the meter ring

@@ -1,6 +1,6 @@
 """Crusher editor: the layout table of the crusher editor in base coordinates (x, y, w, h)."""
 
-from layout import KnobSpec, LampSpec, Product, Rect, ScaleSpec
+from layout import BYPASS_LAMP, KnobSpec, Product, Rect, ScaleSpec
 
 PRODUCT = Product(
     key="crusher",
@@ -26,7 +26,7 @@ PRODUCT = Product(
                  scale=ScaleSpec(gaps=((0.36, 0.64),))),
     ),
     lamps=(
-        LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red"),
+        BYPASS_LAMP,
     ),
     version_text="Nembra Crusher 1.1.2",
 )

@@ -1,6 +1,6 @@
 """Delay editor: the layout table of the delay editor in base coordinates (x, y, w, h)."""
 
-from layout import CaptionSpec, Group, KnobSpec, LampSpec, Product, Rect, ScaleSpec, WindowSpec
+from layout import BYPASS_LAMP, CaptionSpec, Group, KnobSpec, LampSpec, Product, Rect, ScaleSpec, WindowSpec
 
 PRODUCT = Product(
     key="delay",
@@ -30,7 +30,7 @@ PRODUCT = Product(
         WindowSpec("delayTypeBox", Rect(80, 346, 200, 40), "Tape Delay"),
     ),
     lamps=(
-        LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red"),
+        BYPASS_LAMP,
         LampSpec("syncToggle", Rect(591, 431, 18, 18), "", "none", style="white"),
         LampSpec("lamp", Rect(931, 322, 18, 18), "LFO", "left", style="lamp"),
     ),

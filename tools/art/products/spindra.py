@@ -5,7 +5,7 @@ import math
 
 import style
 from canvas import Canvas
-from layout import KnobSpec, LampSpec, Product, Rect, ScaleSpec
+from layout import BYPASS_LAMP, KnobSpec, LampSpec, Product, Rect, ScaleSpec
 
 # The mode knob's own sweep (NembraSpindraAudioProcessorEditor::modeRotary*), here about twelve
 # o'clock: 257.22 .. 462.78 degrees, 102.78 degrees either side of the top.
@@ -81,7 +81,7 @@ PRODUCT = Product(
     ),
     lamps=(
         LampSpec("lamp", Rect(251, 322, 18, 18), "LFO", "left", style="lamp"),
-        LampSpec("bypassToggle", Rect(1156, 520, 18, 18), "EFFECT", "left", style="red"),
+        BYPASS_LAMP,
         # seats of the two round mode buttons
         LampSpec("modeDownButton", Rect(416, 368, 80, 80), "DOWN", "below", style="button"),
         LampSpec("modeUpButton", Rect(704, 368, 80, 80), "UP", "below", style="button"),
