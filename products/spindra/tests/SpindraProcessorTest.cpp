@@ -4,6 +4,7 @@
 #include "framework/presets/StateFile.h"
 #include "products/spindra/NembraSpindraAudioProcessor.h"
 
+#include <functional>
 #include <limits>
 
 namespace
