@@ -14,6 +14,15 @@ juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
 {
     return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
 }
+
+// The share of the column a level lights, 0..1 on the cube-root scale; a level that is no number
+// lights nothing, so that no bar count is ever made from one.
+float columnShare (float level)
+{
+    if (! (level > 0.0f))
+        return 0.0f;
+    return std::min (1.0f, std::cbrt (0.51f * level));
+}
 } // namespace
 
 VUMeterCircle::VUMeterCircle()
@@ -34,6 +43,12 @@ VUMeterCircle::~VUMeterCircle() = default;
 
 void VUMeterCircle::setLevel (float x)
 {
+    // An infinite or NaN peak (one such input sample is enough) shows as full scale for this
+    // update: taken as it is, it would leave the level at infinity, then at NaN (infinity minus
+    // infinity) for good.
+    if (! std::isfinite (x))
+        x = fullScale;
+
     // The tiny offset keeps the level off zero (and a fall from ever turning denormal).
     const auto d = x + 1.0e-18f - level;
     level = d > 0.0f ? level + d : level + d * release;
@@ -58,8 +73,8 @@ void VUMeterCircle::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    const auto a = juce::jlimit (0.0f, 1.0f, std::cbrt (0.51f * level));
-    const auto b = juce::jlimit (0.0f, 1.0f, std::cbrt (0.51f * peak));
+    const auto a = columnShare (level);
+    const auto b = columnShare (peak);
 
     // Bar k = 0 lies just below the component; bars 1..50 cover the background rows 0..49.
     const auto barH = 0.012f * h;

@@ -12,11 +12,13 @@ public:
     static constexpr int holdUpdates = 50;
     static constexpr int backgroundWidth = 300;
     static constexpr int backgroundHeight = 250;
+    static constexpr float fullScale = 1.0f;
 
     VUMeterCircle();
     ~VUMeterCircle() override;
 
     // The peak amplitude of the last tick (1.0 = full scale): instant rise, 20 % fall per update.
+    // A peak that is no finite number counts as full scale.
     void setLevel (float x);
 
     void paint (juce::Graphics&) override;

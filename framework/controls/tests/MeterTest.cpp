@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
 
 using namespace controls_test;
 
@@ -196,6 +200,81 @@ TEST (VUMeterCircleTest, HeldPeakStaysAboveTheFallingLevel)
     EXPECT_EQ (colourOfBar (11), dimWhite);
     EXPECT_EQ (colourOfBar (40), 0xffffff00u);
     EXPECT_EQ (colourOfBar (39), dimWhite);
+}
+
+namespace
+{
+// The largest difference of one channel between two pictures of the same size.
+int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return largest;
+}
+
+std::vector<float> repeated (std::vector<float> levels, float level, int updates)
+{
+    levels.insert (levels.end(), (size_t) updates, level);
+    return levels;
+}
+} // namespace
+
+// One infinite (or NaN) sample reaches the engine's peak: that update shows full scale, and the
+// meter goes on with the finite peaks after it as one that saw a full-scale peak did, and ends as
+// one that never saw it (the level fell back, the held peak ran out).
+TEST (VUMeterCircleTest, APeakOfNoFiniteNumberShowsFullScaleOnceAndTheMeterRecovers)
+{
+    const float steady = 0.25f;
+    for (const float odd : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (odd);
+        const auto fullScale = renderMeter (-1.975f, -2.6f, { 1.0f }).image;
+        EXPECT_EQ (largestChannelDifference (renderMeter (-1.975f, -2.6f, { odd }).image, fullScale), 0);
+
+        // Ten updates on: falling from full scale, the peak held at full scale.
+        const auto afterTen = repeated ({ odd }, steady, 10);
+        EXPECT_EQ (largestChannelDifference (renderMeter (-1.975f, -2.6f, afterTen).image,
+                                             renderMeter (-1.975f, -2.6f, repeated ({ 1.0f }, steady, 10)).image),
+                   0);
+
+        // A hundred on: as a meter that only ever saw the steady peak.
+        VUMeterCircle meter;
+        for (const auto level : repeated ({ odd }, steady, 100))
+            meter.setLevel (level);
+        EXPECT_NEAR (meter.level, steady, 1.0e-6f);
+        EXPECT_NEAR (meter.peak, steady, 1.0e-6f);
+        EXPECT_LE (largestChannelDifference (renderMeter (-1.975f, -2.6f, repeated ({ odd }, steady, 100)).image,
+                                             renderMeter (-1.975f, -2.6f, { steady }).image),
+                   1);
+    }
+}
+
+// Its fields are public: a level or peak of no number paints an unlit column (no bar count is
+// made of it), and an infinite one a full column.
+TEST (VUMeterCircleTest, PaintsALevelOfNoNumberAsNothingAndAnInfiniteOneAsFull)
+{
+    const auto paintWith = [] (float level, float peak)
+    {
+        VUMeterCircle meter;
+        meter.setSize (300, 250);
+        meter.arcDiameter = 400.0f;
+        meter.arcStartAngle = -1.975f;
+        meter.arcEndAngle = -2.6f;
+        meter.arcCentreY = 125.0f;
+        meter.level = level;
+        meter.peak = peak;
+        return renderComponent (meter);
+    };
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (largestChannelDifference (paintWith (nan, nan), paintWith (0.0f, 0.0f)), 0);
+    EXPECT_EQ (largestChannelDifference (paintWith (infinity, infinity), paintWith (1.0e6f, 1.0e6f)), 0);
 }
 
 TEST (VUMeterCircleTest, UnsetBandShowsNothing)

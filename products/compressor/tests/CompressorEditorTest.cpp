@@ -6,6 +6,7 @@
 #include "products/compressor/NembraCompressorAudioProcessorEditor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -263,6 +264,10 @@ TEST (CatEyeSquarePaint, BarsCloseInFromBothEdgesAndOverlapBrighter)
         { 0.0f, { D, D, D, D, D } },  { 0.2f, { O, D, D, D, O } },  { 0.4f, { O, O, D, O, O } },
         { 0.6f, { O, O, T, O, O } },  { 0.8f, { O, T, T, T, O } },  { 1.0f, { T, T, T, T, T } },
         { 1.2f, { T, T, T, T, T } },  { -0.5f, { D, D, D, D, D } },
+        // What no gain reduction should give, drawn as the nearest sound amount, never as a
+        // rectangle of no number or of infinite size.
+        { std::numeric_limits<float>::quiet_NaN(), { D, D, D, D, D } },
+        { std::numeric_limits<float>::infinity(), { T, T, T, T, T } },
     };
     const float shares[] = { 0.05f, 0.30f, 0.50f, 0.70f, 0.95f };
 
@@ -280,7 +285,8 @@ TEST (CatEyeSquarePaint, BarsCloseInFromBothEdgesAndOverlapBrighter)
             EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 3) << "amount " << c.amount << " at " << shares[i];
             EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 3) << "amount " << c.amount << " at " << shares[i];
         }
-        EXPECT_EQ (display.amount, std::max (c.amount, 0.0f)) << "a negative amount is kept at 0";
+        const float kept = c.amount >= 0.0f ? c.amount : 0.0f;
+        EXPECT_EQ (display.amount, kept) << "a negative amount, or NaN, is kept at 0";
     }
 }
 } // namespace
