@@ -236,6 +236,15 @@ void AudioSafeSliderAttachment::setValue (float value)
     slider.setValue (value, juce::sendNotificationSync);
 }
 
+void AudioSafeSliderAttachment::setValueAsCompleteGesture (double value)
+{
+    {
+        const juce::ScopedValueSetter<bool> ignoring (ignoreCallbacks, true);
+        slider.setValue (value, juce::dontSendNotification);
+    }
+    attachment.setValueAsCompleteGesture ((float) slider.getValue());
+}
+
 void AudioSafeSliderAttachment::sliderValueChanged (juce::Slider*)
 {
     if (! ignoreCallbacks)

@@ -123,6 +123,10 @@ public:
                                juce::UndoManager* undoManager = nullptr);
     ~AudioSafeSliderAttachment() override;
 
+    // A value set on the slider outside a drag (typed in): limited and snapped by the slider, then
+    // passed on as one complete gesture, as a drag is; nothing when the parameter keeps its value.
+    void setValueAsCompleteGesture (double value);
+
 private:
     void setValue (float value);
     void sliderValueChanged (juce::Slider*) override;

@@ -83,7 +83,11 @@ void QuibbKnob::labelTextChanged()
 {
     // The attachment routes both conversions through the parameter's own text functions.
     const auto value = slider.getValueFromText (valueLabel.getText());
-    slider.setValue (value, juce::sendNotificationAsync);
+    // A typed value reaches the host as one gesture, as a drag does (touch automation, undo).
+    if (attachment != nullptr)
+        attachment->setValueAsCompleteGesture (value);
+    else
+        slider.setValue (value, juce::sendNotificationAsync);
     valueText = slider.getTextFromValue (slider.getValue());
     refreshLabel();
 }

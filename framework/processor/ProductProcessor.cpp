@@ -496,6 +496,20 @@ void ProductProcessor::setParameterValueInTree (const juce::String& id, const ju
         parameter->setValueNotifyingHost (normalised);
 }
 
+void ProductProcessor::setParameterValueAsGesture (const juce::String& id, const juce::var& value)
+{
+    auto* parameter = parameters.getParameter (id);
+    if (parameter == nullptr || ! isFiniteNumber (value))
+        return;
+
+    const auto normalised = parameter->convertTo0to1 ((float) value);
+    if (parameter->getValue() == normalised)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
 // The value the tree holds or is about to take: the parameter tree's own copy of it.
 juce::var ProductProcessor::getParameterValueInTree (const juce::String& id)
 {

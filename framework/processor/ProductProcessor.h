@@ -177,6 +177,10 @@ protected:
     // value that is no finite number, drops it.
     void setParameterValueInTree (const juce::String& id, const juce::var& value);
     juce::var getParameterValueInTree (const juce::String& id);
+    // The same for a change the user makes in the editor (a click that rewrites another
+    // parameter): one complete gesture, as a drag is, so that the host records it as an edit of
+    // its own (touch automation, undo). Nothing, not even a gesture, when the value stays.
+    void setParameterValueAsGesture (const juce::String& id, const juce::var& value);
 
 private:
     void describeParameter (std::unique_ptr<juce::AudioParameterFloat> parameter, const juce::String& unitLabel,

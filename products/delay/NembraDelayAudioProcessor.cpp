@@ -85,13 +85,13 @@ juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()
 void NembraDelayAudioProcessor::syncToTime()
 {
     const auto index = (int) (float) getParameterValueInTree ("SyncTIME");
-    setParameterValueInTree ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
+    setParameterValueAsGesture ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
 }
 
 void NembraDelayAudioProcessor::timeToSync()
 {
     const auto time = (float) getParameterValueInTree ("Time");
-    setParameterValueInTree ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
+    setParameterValueAsGesture ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
 }
 
 void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)

@@ -135,6 +135,23 @@ TEST_F (KnobTest, TypedTextReachesTheParameterThroughItsOwnParser)
     EXPECT_EQ (knob.valueText, "2000");
 }
 
+// A typed value is an edit of its own for the host, as a drag is: touch automation writes it and
+// the host's undo takes it as one step. The same value typed again is no edit at all.
+TEST_F (KnobTest, TypedValueReachesTheHostAsOneGesture)
+{
+    knob.attachToParameter (host.state, "time");
+    HostEditLog log (host);
+    type ("250");
+    EXPECT_EQ (log.lines, (std::vector<std::string> { "begin time", "edit time", "end time" }));
+    EXPECT_FLOAT_EQ (host.plainValue ("time"), 250.0f);
+
+    log.lines.clear();
+    type ("0.25s");
+    runMessageLoop();
+    EXPECT_TRUE (log.lines.empty()) << log.lines.front();
+    EXPECT_FLOAT_EQ (host.plainValue ("time"), 250.0f);
+}
+
 TEST_F (KnobTest, FollowsItsParameter)
 {
     host.setPlain ("feedback", 62.5f);

@@ -1,5 +1,6 @@
 // The delay editor's behaviour in process: the GUI-size menu and its results, the stored scale and
 // tooltip settings, the timer's meter feed and lamp, the Time/SyncTIME rebinding and the delay type.
+#include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/editor/tests/ProductTestSupport.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
@@ -394,6 +395,53 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
     EXPECT_EQ (editor->timeKnob.name, "Time");
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 667.0);
+}
+
+// What the user changes in the editor reaches the host as gestures, each edit between its begin and
+// end: a value typed into a knob, and the Sync click, which rewrites the division or the time after
+// its own edit of Sync.
+TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
+{
+    setPlain ("Sync", 0.0f);
+    setPlain ("Time", 380.0f);
+    reopen();
+    editor->timerCallback();
+    controls_test::HostEditLog log (*processor);
+
+    const auto typeInto = [] (LabelKnob& knob, const juce::String& text)
+    {
+        knob.valueLabel.showEditor();
+        ASSERT_NE (knob.valueLabel.getCurrentTextEditor(), nullptr);
+        knob.valueLabel.getCurrentTextEditor()->setText (text, false);
+        knob.valueLabel.hideEditor (false);
+    };
+    // The click reaches the button through the message loop: wait for its last edit to end.
+    const auto clickAndWaitFor = [&] (const std::string& lastLine)
+    {
+        editor->syncToggle.button.triggerClick();
+        for (int turn = 0; turn < 500 && (log.lines.empty() || log.lines.back() != lastLine); ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    };
+    using Lines = std::vector<std::string>;
+
+    typeInto (editor->feedbackKnob, "40");
+    EXPECT_EQ (log.lines, (Lines { "begin Feedback", "edit Feedback", "end Feedback" }));
+    EXPECT_EQ (plain ("Feedback"), 40.0f);
+
+    log.lines.clear();
+    clickAndWaitFor ("end SyncTIME");
+    EXPECT_EQ (log.lines, (Lines { "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
+    EXPECT_EQ (plain ("SyncTIME"), 9.0f);
+
+    editor->timerCallback(); // the time knob now moves the division
+    log.lines.clear();
+    typeInto (editor->timeKnob, "12");
+    EXPECT_EQ (log.lines, (Lines { "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
+
+    log.lines.clear();
+    clickAndWaitFor ("end Time");
+    EXPECT_EQ (log.lines, (Lines { "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time" }));
+    EXPECT_EQ (plain ("Time"), 667.0f);
 }
 
 TEST_F (DelayEditorBehaviour, DelayTypeBoxAndTapeModeFollowEachOther)
