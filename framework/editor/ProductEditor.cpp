@@ -101,7 +101,21 @@ bool ProductEditor::tooltipsStored() const
 void ProductEditor::setTooltipsShown (bool shown)
 {
     tooltipDelayMs = shown ? tooltipsOnDelayMs : tooltipsOffDelayMs;
-    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipDelayMs);
+    tooltipWindow.setTipsShown (shown, tooltipDelayMs);
+}
+
+//==============================================================================
+void ProductTooltipWindow::setTipsShown (bool shown, int delayMs)
+{
+    tipsShown = shown;
+    setMillisecondsBeforeTipAppears (delayMs);
+    if (! shown)
+        hideTip();
+}
+
+juce::String ProductTooltipWindow::getTipFor (juce::Component& component)
+{
+    return tipsShown ? juce::TooltipWindow::getTipFor (component) : juce::String();
 }
 
 void ProductEditor::updateVersionLabel()

@@ -14,6 +14,25 @@
 
 #include <memory>
 
+// The editors' tooltip window. Switched off, it finds no tip for any control, so none can show:
+// JUCE shows a tip once its 32-bit millisecond counter since boot passes the moment the mouse
+// settled plus the delay, and with the largest delay (what "off" is) that sum wraps round for half
+// of every 49.7 days of uptime, from 24.86 days on, when every tip would show at once.
+class ProductTooltipWindow : public juce::TooltipWindow
+{
+public:
+    using juce::TooltipWindow::TooltipWindow;
+
+    // On: tips after the delay. Off: never; a tip showing goes.
+    void setTipsShown (bool shown, int delayMs);
+    bool areTipsShown() const noexcept { return tipsShown; }
+
+    juce::String getTipFor (juce::Component& component) override;
+
+private:
+    bool tipsShown = false;
+};
+
 // What every product editor shares: sizing on the 1200 x 620 base canvas with the "Scale"
 // setting, resize limits at a fixed aspect ratio, the shared look-and-feel, tooltips with the
 // "Show Tooltips" setting, the right-click GUI-size menu, the 40 ms meter feed, the preset area
@@ -126,7 +145,7 @@ public:
                     float kerning = QuibbKnob::defaultKerning) const;
 
     ProductProcessor& processor;
-    juce::TooltipWindow tooltipWindow;
+    ProductTooltipWindow tooltipWindow;
     std::shared_ptr<LookingFabulous> lookAndFeel;
 
 protected:

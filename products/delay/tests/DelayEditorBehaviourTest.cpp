@@ -444,6 +444,54 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (plain ("Time"), 667.0f);
 }
 
+// Tooltips off means no tip for any control, whatever the machine's uptime: the tooltip window is
+// asked for each control's tip as its timer asks (JUCE gives one only to the foreground process, so
+// the editor is put in a focused window first), and with tips off it finds none, so none can show
+// however JUCE's 32-bit clock compares. On, each control's own tip.
+TEST_F (DelayEditorBehaviour, TooltipsOffGiveNoTipForAnyControlOnGiveEachItsOwn)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display for the editor's window";
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    // Focus comes once the X server has mapped the window.
+    for (int turn = 0; turn < 500 && ! juce::Process::isForegroundProcess(); ++turn)
+    {
+        if (auto* peer = editor->getPeer())
+            peer->grabFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the editor's window never took the focus";
+
+    std::vector<std::pair<juce::Component*, juce::String>> tipped;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* client = dynamic_cast<juce::TooltipClient*> (child); client != nullptr && client->getTooltip().isNotEmpty())
+                tipped.emplace_back (child, client->getTooltip());
+            collect (*child);
+        }
+    };
+    collect (*editor);
+    ASSERT_EQ (tipped.size(), 7u) << "six knobs and the Sync toggle have a tip";
+
+    ASSERT_EQ (editor->getTooltipDelayMs(), ProductEditor::tooltipsOffDelayMs);
+    for (const auto& [control, tip] : tipped)
+        EXPECT_EQ (editor->tooltipWindow.getTipFor (*control), juce::String()) << tip;
+
+    ProductEditor::guiSizeMenuFinished (1, editor.get()); // "Show Tooltips": on
+    ASSERT_EQ (editor->getTooltipDelayMs(), ProductEditor::tooltipsOnDelayMs);
+    for (const auto& [control, tip] : tipped)
+        EXPECT_EQ (editor->tooltipWindow.getTipFor (*control), tip);
+
+    ProductEditor::guiSizeMenuFinished (1, editor.get()); // and off again
+    for (const auto& [control, tip] : tipped)
+        EXPECT_EQ (editor->tooltipWindow.getTipFor (*control), juce::String()) << tip;
+    editor->removeFromDesktop();
+}
+
 TEST_F (DelayEditorBehaviour, DelayTypeBoxAndTapeModeFollowEachOther)
 {
     const char* names[] = { "Tape Delay", "BBD 1024", "BBD 2048", "BBD 4096", "BBD 8192", "BBD 16384", "BBD 32768" };
