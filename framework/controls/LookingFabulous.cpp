@@ -268,21 +268,9 @@ void LookingFabulous::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-        const auto font = getLabelFont (label);
 
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (font);
-
-        // Captions in the embedded font sit lower and further in than the label's own border.
-        const auto h = (float) label.getHeight();
-        const auto border = font.getTypefaceName() == embeddedFontFamily
-                                ? juce::BorderSize<int> (juce::roundToInt (0.125f * h), juce::roundToInt (0.25f * h), 0, 0)
-                                : getLabelBorderSize (label);
-        const auto textArea = border.subtractedFrom (label.getLocalBounds());
-
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+        layOutLabelText (label).draw (g);
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
@@ -292,6 +280,27 @@ void LookingFabulous::drawLabel (juce::Graphics& g, juce::Label& label)
     }
 
     g.drawRect (label.getLocalBounds());
+}
+
+juce::GlyphArrangement LookingFabulous::layOutLabelText (juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+
+    // Captions in the embedded font sit lower and further in than the label's own border.
+    const auto h = (float) label.getHeight();
+    const auto border = font.getTypefaceName() == embeddedFontFamily
+                            ? juce::BorderSize<int> (juce::roundToInt (0.125f * h), juce::roundToInt (0.25f * h), 0, 0)
+                            : getLabelBorderSize (label);
+    const auto textArea = border.subtractedFrom (label.getLocalBounds());
+
+    // As drawFittedText lays it out.
+    juce::GlyphArrangement glyphs;
+    if (label.getText().isNotEmpty() && ! textArea.isEmpty())
+        glyphs.addFittedText (font, label.getText(), (float) textArea.getX(), (float) textArea.getY(),
+                              (float) textArea.getWidth(), (float) textArea.getHeight(), label.getJustificationType(),
+                              juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
+                              label.getMinimumHorizontalScale());
+    return glyphs;
 }
 
 //==============================================================================

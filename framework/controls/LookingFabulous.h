@@ -42,6 +42,9 @@ public:
 
     // Label
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    // The glyphs drawLabel draws for a label's text, in the label's own coordinates: where its text
+    // lies, measured with its font (squeezed or cut as drawFittedText would when it does not fit).
+    juce::GlyphArrangement layOutLabelText (juce::Label&);
 
     // Slider
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

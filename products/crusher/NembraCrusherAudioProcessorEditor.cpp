@@ -24,8 +24,9 @@ constexpr ProductEditor::KnobSetup<Editor> knobSetups[] = {
     { &Editor::outputFilterKnob, "OutputFilter", "Shifts the cut off point of the output filter" },
 };
 
-// In the order the layout applies them; the filters' names are set tighter.
-constexpr float filterKerning = 0.06f;
+// In the order the layout applies them. The two filters sit 30 px into each other: their names
+// are set without extra kerning, so that each stands whole on its own tab with a space between.
+constexpr float filterKerning = 0.0f;
 constexpr ProductEditor::KnobPlace<Editor> knobPlaces[] = {
     { &Editor::rateKnob, 460, 100, 280, 314, 40.0f, 0.0f },
     { &Editor::biasKnob, 30, 144, 140, 172, 34.0f, 0.0f },

@@ -175,8 +175,9 @@ TEST_F (CrusherEditorTest, KnobsTakeTheirFontKerningAndDialSizeFromTheScale)
         { editor->biasKnob, 34.0f, 0.2f, 0.0f, { 0, 0, 140, 140 } },
         { editor->ditherKnob, 34.0f, 0.2f, 0.0f, { 0, 0, 140, 140 } },
         // Shrunk by sizeAdjust and centred: the same dial size as Bias and Dither.
-        { editor->inputFilterKnob, 34.0f, 0.06f, 40.0f, { 20, 20, 140, 140 } },
-        { editor->outputFilterKnob, 34.0f, 0.06f, 60.0f, { 30, 30, 140, 140 } },
+        // Their names without extra kerning: each whole on its own tab, a space between them.
+        { editor->inputFilterKnob, 34.0f, 0.0f, 40.0f, { 20, 20, 140, 140 } },
+        { editor->outputFilterKnob, 34.0f, 0.0f, 60.0f, { 30, 30, 140, 140 } },
         { editor->bitsKnob, 34.0f, 0.2f, 0.0f, { 0, 0, 160, 160 } },
         { editor->mixKnob, 34.0f, 0.2f, 0.0f, { 0, 0, 160, 160 } },
     };

@@ -15,9 +15,9 @@ PRODUCT = Product(
         KnobSpec("ditherKnob", "DITHER", Rect(190, 144, 140, 172), 34),
         # one major tick an octave (12 semitones), the unshifted cutoff marked
         KnobSpec("inputFilterKnob", "FILTER IN", Rect(850, 124, 180, 192), 34, size_adjust=40,
-                 scale=ScaleSpec(majors=11, minors_between=1, centre_mark=True), kerning=0.06),
+                 scale=ScaleSpec(majors=11, minors_between=1, centre_mark=True), kerning=0.0),
         KnobSpec("outputFilterKnob", "FILTER OUT", Rect(1000, 114, 200, 202), 34, size_adjust=60,
-                 scale=ScaleSpec(majors=11, minors_between=1, centre_mark=True), kerning=0.06),
+                 scale=ScaleSpec(majors=11, minors_between=1, centre_mark=True), kerning=0.0),
         # a tick for every word length, 1 to 16 bits; the names of the two knobs above cover
         # the top of the scale (7 to 10 bits)
         KnobSpec("bitsKnob", "BITS", Rect(100, 304, 160, 188), 34,
