@@ -82,16 +82,22 @@ juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()
     return new NembraDelayAudioProcessorEditor (*this);
 }
 
+// The Sync toggle's click runs these; a host edit of Sync clicks it inside the host's own callback,
+// where the wrapper drops the notification of the value set here, so the host hears it again.
 void NembraDelayAudioProcessor::syncToTime()
 {
     const auto index = (int) (float) getParameterValueInTree ("SyncTIME");
     setParameterValueInTree ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
+    if (auto* time = parameters.getParameter ("Time"))
+        announceToHostLater (*time);
 }
 
 void NembraDelayAudioProcessor::timeToSync()
 {
     const auto time = (float) getParameterValueInTree ("Time");
     setParameterValueInTree ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
+    if (auto* sync = parameters.getParameter ("SyncTIME"))
+        announceToHostLater (*sync);
 }
 
 void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)
