@@ -97,9 +97,12 @@ public:
     bool isRestoringState() const noexcept { return restoring.load (std::memory_order_relaxed) > 0; }
 
     // The host hears this parameter's value again shortly, from the message thread: for a value set
-    // in answer to another change, which may be happening inside the host's own callback (HostAnnouncer).
-    // Any thread; no lock, no allocation.
-    void announceToHostLater (const juce::AudioProcessorParameter& parameter) noexcept { hostAnnouncer.announceLater (parameter); }
+    // in answer to another change, which may be happening inside the host's own callback
+    // (HostAnnouncer). Any thread; no lock, no allocation.
+    void announceToHostLater (const juce::AudioProcessorParameter& parameter) noexcept
+    {
+        hostAnnouncer.announceLater (parameter);
+    }
 
     int getMidiLearnIndex (const juce::String& parameterID) const;
     void dispatchMidiLearn (const juce::MidiBuffer& midiMessages);

@@ -120,9 +120,17 @@ TEST_F (ChorusThroughHost, ReportsATailThatCoversWhatItPlaysAfterItsInputStops)
 {
     const TestHost::TailSettings cases[] = {
         { "its defaults", {}, true },
-        { "every parameter at its top", { { "Time", "25" }, { "Rate", "10" }, { "Depth", "100" }, { "Feedback", "100" }, { "Mix", "100" }, { "Stereo", "1" }, { "Bypass", "1" } }, false },
-        { "full negative feedback round a still 25 ms line", { { "Time", "25" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" } }, true },
-        { "every parameter at its bottom but Mix", { { "Time", "0" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" }, { "Stereo", "0" } }, false },
+        // Modulation spreads what goes round, so the loop fades far faster than at its worst.
+        { "every parameter at its top",
+          { { "Time", "25" }, { "Rate", "10" }, { "Depth", "100" }, { "Feedback", "100" }, { "Mix", "100" },
+            { "Stereo", "1" }, { "Bypass", "1" } },
+          false },
+        { "full negative feedback round a still 25 ms line",
+          { { "Time", "25" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" } },
+          true },
+        { "every parameter at its bottom but Mix",
+          { { "Time", "0" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" }, { "Stereo", "0" } },
+          false },
     };
     for (const auto& c : cases)
     {

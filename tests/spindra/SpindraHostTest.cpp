@@ -135,9 +135,14 @@ TEST_F (SpindraThroughHost, ReportsATailThatCoversWhatItPlaysAfterItsInputStops)
 {
     const TestHost::TailSettings cases[] = {
         { "its defaults", {}, true },
-        { "every parameter at its top", { { "Depth", "200" }, { "Rate", "200" }, { "Mode", "TREMOLO" }, { "Mix", "100" }, { "Stereo", "100" }, { "Bypass", "1" } }, true },
+        { "every parameter at its top",
+          { { "Depth", "200" }, { "Rate", "200" }, { "Mode", "TREMOLO" }, { "Mix", "100" }, { "Stereo", "100" },
+            { "Bypass", "1" } },
+          true },
         { "CHORUS at Depth 200 % (the longest centre line)", { { "Depth", "200" }, { "Mode", "CHORUS" } }, true },
-        { "every parameter at its bottom but Mix", { { "Depth", "0" }, { "Rate", "0" }, { "Mode", "OFF" }, { "Stereo", "0" }, { "Mix", "100" } }, true },
+        { "every parameter at its bottom but Mix",
+          { { "Depth", "0" }, { "Rate", "0" }, { "Mode", "OFF" }, { "Stereo", "0" }, { "Mix", "100" } },
+          true },
     };
     for (const auto& c : cases)
     {

@@ -98,9 +98,10 @@ public:
     EmphasisFilter emphasisDeR;
 
 private:
-    // What prepare found for the tail: the rate, the longest delay the lines hold, the largest gain of one trip round the feedback
-    // loop before the feedback curve (two band limits and the 222 Hz high-pass), and the slowest
-    // pole of the wet path. Atomics: the host reads the tail from a thread of its own.
+    // What prepare found for the tail: the rate, the longest delay the lines hold, the largest gain
+    // of one trip round the feedback loop before the feedback curve (two band limits and the 222 Hz
+    // high-pass), and the slowest pole of the wet path. Atomics: the host reads the tail from a
+    // thread of its own.
     struct TailModel
     {
         std::atomic<double> sampleRate { 44100.0 };
