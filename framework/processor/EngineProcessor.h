@@ -33,6 +33,15 @@ public:
         refreshAllParameters();
     }
 
+    // An engine that works out how long it rings after its input stops (tailSeconds) reports that.
+    double currentTailSeconds() const override
+    {
+        if constexpr (reportsItsTail)
+            return engine.tailSeconds();
+        else
+            return ProductProcessor::currentTailSeconds();
+    }
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
     {
         processWithEngine (buffer, midiMessages);
@@ -84,9 +93,15 @@ private:
     template <typename E>
     struct HasBypassPath<E, std::void_t<decltype (std::declval<E&>().processBypassed (nullptr, 0, 0))>> : std::true_type {};
 
+    template <typename E, typename = void>
+    struct ReportsItsTail : std::false_type {};
+    template <typename E>
+    struct ReportsItsTail<E, std::void_t<decltype (std::declval<const E&>().tailSeconds())>> : std::true_type {};
+
     static constexpr bool takesInputChannelCount = TakesInputChannelCount<Engine>::value;
     static constexpr bool delaysItsOutput = DelaysItsOutput<Engine>::value;
     static constexpr bool hasBypassPath = HasBypassPath<Engine>::value;
+    static constexpr bool reportsItsTail = ReportsItsTail<Engine>::value;
     // The host's bypass must come out as late as the effect: a bypass path of its own is what
     // keeps it so.
     static_assert (! delaysItsOutput || hasBypassPath, "an engine that delays its output needs a bypass path");

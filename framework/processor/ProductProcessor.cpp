@@ -153,7 +153,7 @@ void ProductProcessor::initialiseSettings()
 
 double ProductProcessor::getTailLengthSeconds() const
 {
-    return tailHostsCanCount (identity.tailLengthSeconds, getSampleRate());
+    return tailHostsCanCount (currentTailSeconds(), getSampleRate());
 }
 
 bool ProductProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

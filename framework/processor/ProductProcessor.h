@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetManager.h"
+#include "framework/processor/HostAnnouncer.h"
 #include "framework/processor/MidiLearnMap.h"
 #include "framework/processor/NksPlugin.h"
 #include "framework/processor/ParameterKit.h"
@@ -29,7 +30,7 @@ public:
     {
         const char* productName;   // also the settings file and the preset folders' name
         const char* stateType;     // the state tree's type and the root element of its XML
-        double tailLengthSeconds;
+        double tailLengthSeconds;  // a fixed tail, for a product whose engine does not work out its own
     };
 
     static constexpr int32_t legacyMagic = 0x726c7156; // "Vqlr" read as a little-endian int32
@@ -40,9 +41,16 @@ public:
     //==============================================================================
     const juce::String getName() const override { return identity.productName; }
     void releaseResources() override {}
-    // The product's tail, cut to what a host can count: the VST3 wrapper hands it over as a 32-bit
-    // count of samples, which a day overflows from 24.86 kHz up (and a host would read 0).
+    // The product's tail at the current settings, cut to what a host can count: the VST3 wrapper
+    // hands it over as a 32-bit count of samples, which a day overflows from 24.86 kHz up (and a
+    // host would read 0); an endless tail gets the longest count.
+    // JUCE 7's wrapper has no way to tell a host that the tail changed (no change detail or restart
+    // flag carries it): hosts read it again when they choose (JUCE's own on every call, others when
+    // they activate the plug-in).
     double getTailLengthSeconds() const override;
+    // The tail in seconds before the cut: the Identity's, unless the product works out its own.
+    // Called on whichever thread the host asks from.
+    virtual double currentTailSeconds() const { return identity.tailLengthSeconds; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -88,6 +96,14 @@ public:
     // on a change (rather than storing a value) tells a recalled value from a new one by it.
     bool isRestoringState() const noexcept { return restoring.load (std::memory_order_relaxed) > 0; }
 
+    // The host hears this parameter's value again shortly, from the message thread: for a value set
+    // in answer to another change, which may be happening inside the host's own callback
+    // (HostAnnouncer). Any thread; no lock, no allocation.
+    void announceToHostLater (const juce::AudioProcessorParameter& parameter) noexcept
+    {
+        hostAnnouncer.announceLater (parameter);
+    }
+
     int getMidiLearnIndex (const juce::String& parameterID) const;
     void dispatchMidiLearn (const juce::MidiBuffer& midiMessages);
     void refreshAllParameters();
@@ -120,6 +136,7 @@ private:
         JUCE_DECLARE_NON_COPYABLE (ParameterTreeSlot)
     };
     ParameterTreeSlot parameterTree;
+    HostAnnouncer hostAnnouncer { *this }; // goes before the tree whose parameters it announces
 
 public:
     // Every parameter, and the state tree. It exists from completeConstruction() on: a product's

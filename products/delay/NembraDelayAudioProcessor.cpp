@@ -82,16 +82,27 @@ juce::AudioProcessorEditor* NembraDelayAudioProcessor::createEditor()
     return new NembraDelayAudioProcessorEditor (*this);
 }
 
+// The Sync toggle's click runs these.
 void NembraDelayAudioProcessor::syncToTime()
 {
     const auto index = (int) (float) getParameterValueInTree ("SyncTIME");
-    setParameterValueAsGesture ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
+    setSyncedValue ("Time", (double) DelaySync::divisionToMs (index, getHostBpm()));
 }
 
 void NembraDelayAudioProcessor::timeToSync()
 {
     const auto time = (float) getParameterValueInTree ("Time");
-    setParameterValueAsGesture ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
+    setSyncedValue ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
+}
+
+// A gesture of its own, as a drag is, for hosts that record touch automation or undo per gesture;
+// and heard again from the message thread, because a host edit of Sync clicks the toggle inside the
+// host's own callback, where the wrapper drops the notification of the value set here.
+void NembraDelayAudioProcessor::setSyncedValue (const juce::String& id, const juce::var& value)
+{
+    setParameterValueAsGesture (id, value);
+    if (auto* parameter = parameters.getParameter (id))
+        announceToHostLater (*parameter);
 }
 
 void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)

@@ -28,6 +28,7 @@ public:
 
 private:
     void takeTempoFromHost();
+    void setSyncedValue (const juce::String& id, const juce::var& value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NembraDelayAudioProcessor)
 };

@@ -61,7 +61,11 @@ NembraDelayAudioProcessorEditor::~NembraDelayAudioProcessorEditor() = default;
 
 void NembraDelayAudioProcessorEditor::resyncTime()
 {
-    if (delayProcessor.syncEnabled.load (std::memory_order_relaxed))
+    // By the parameter's own value: a host edit of Sync on the message thread clicks the toggle from
+    // the parameter's listeners, last added first, before the change callback has set syncEnabled.
+    auto* sync = delayProcessor.parameters.getParameter ("Sync");
+    const bool syncOn = sync != nullptr ? sync->getValue() >= 0.5f : delayProcessor.syncEnabled.load (std::memory_order_relaxed);
+    if (syncOn)
         delayProcessor.timeToSync();
     else
         delayProcessor.syncToTime();

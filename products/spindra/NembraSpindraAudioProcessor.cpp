@@ -81,7 +81,12 @@ void NembraSpindraAudioProcessor::stepMode (float normalisedStep)
 
     const float n = mode->getValue();
     if (normalisedStep > 0.0f ? n < 1.0f : n > 0.0f)
+    {
         mode->setValueNotifyingHost (n + normalisedStep);
+        // A press the host made (automation, a controller mapped in the host) steps inside the host's
+        // own callback, where the wrapper drops the notification above: the host hears it again.
+        announceToHostLater (*mode);
+    }
 }
 
 void NembraSpindraAudioProcessor::stepModeUp() { stepMode (modeStep); }

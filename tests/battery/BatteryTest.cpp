@@ -1046,9 +1046,12 @@ TEST_P (Every, ReportedLatencyIsTheMeasuredDelay)
 // The tail a host reads: VST3 hands it over as a count of samples, which JUCE's host reads as a
 // signed 32-bit int. A product's tail must come through at every rate, cut at most to the longest
 // such a count holds; a tail that wraps round reads as none, and a host stops processing early.
+// One below the cut follows the rate only as the product's filters do (a hundredth of it at most).
+// And the tail covers what the product plays once 0.5 s of noise stops (at its defaults, 44.1 kHz),
+// its latency and a block aside: a host that stops processing a silent track cuts nothing off.
 TEST_P (Every, TailAsTheHostReadsIt)
 {
-    caseIs (18, "Tail as the host reads it (22.05 to 384 kHz)");
+    caseIs (18, "Tail as the host reads it (22.05 to 384 kHz), and what rings on");
     const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
     Rig rig (GetParam());
     ASSERT_TRUE (rig.loaded());
@@ -1061,11 +1064,24 @@ TEST_P (Every, TailAsTheHostReadsIt)
         const double read = rig.instance().getTailLengthSeconds();
         if (lowRateTail < 0.0)
             lowRateTail = read; // 22.05 kHz: a day still fits in the count
-        const double expected = std::min (lowRateTail, std::floor (2147483647.0 / rate));
+        const double longestCount = std::floor (2147483647.0 / rate);
+        const double expected = std::min (lowRateTail, longestCount);
+        const double ownTolerance = lowRateTail < longestCount ? 0.01 * lowRateTail : 0.0;
         EXPECT_GE (read, 0.0);
-        EXPECT_NEAR (read, expected, 1.0 / rate) << format ("%.0f Hz", rate);
-        text += format ("%.0f Hz: %.0f s; ", rate, read);
+        EXPECT_EQ (read > 0.0, lowRateTail > 0.0) << format ("%.0f Hz", rate);
+        EXPECT_NEAR (read, expected, 1.0 / rate + ownTolerance) << format ("%.0f Hz", rate);
+        text += format ("%.0f Hz: %.4g s; ", rate, read);
     }
+
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    rig.prepare (rate, blockSize);
+    const double reported = rig.instance().getTailLengthSeconds() * rate;
+    const int latency = rig.instance().getLatencySamples();
+    const int listen = (int) std::min (reported * 1.25 + latency + rate, 20.0 * rate);
+    const int ring = TestHost::ringAfterNoise (rig.plugin(), listen, blockSize);
+    EXPECT_LE ((double) ring, reported + latency + blockSize) << "rings for " << ring << " samples";
+    text += format ("rings %d samples at 44.1 kHz", ring);
     figure (text);
 }
 

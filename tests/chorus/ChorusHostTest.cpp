@@ -101,12 +101,42 @@ TEST_F (ChorusThroughHost, ReadsTypedValuesClampedToTheRange)
     }
 }
 
-TEST_F (ChorusThroughHost, ReportsItsIdentityBusesNoLatencyAndNoTailAtEveryRate)
+TEST_F (ChorusThroughHost, ReportsItsIdentityBusesAndNoLatencyAtEveryRate)
 {
     TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
     EXPECT_EQ (plugin->description().version, "1.1.1");
     EXPECT_EQ (plugin->description().category, "Fx|Modulation");
-    TestHost::expectNoTailAt (*plugin, { 22050.0, 44100.0, 96000.0, 192000.0 }, 0);
+    for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        plugin->prepare (rate, 512);
+        EXPECT_EQ (plugin->instance().getLatencySamples(), 0) << rate << " Hz";
+    }
+}
+
+// The lines, their feedback and the band limits' high-passes ring on once the input stops: a host
+// that stops processing a silent track, or sizes a bounce by the tail, must not cut that off. Still
+// lines fade slowest: full feedback round a 25 ms line rings for seconds.
+TEST_F (ChorusThroughHost, ReportsATailThatCoversWhatItPlaysAfterItsInputStops)
+{
+    const TestHost::TailSettings cases[] = {
+        { "its defaults", {}, true },
+        // Modulation spreads what goes round, so the loop fades far faster than at its worst.
+        { "every parameter at its top",
+          { { "Time", "25" }, { "Rate", "10" }, { "Depth", "100" }, { "Feedback", "100" }, { "Mix", "100" },
+            { "Stereo", "1" }, { "Bypass", "1" } },
+          false },
+        { "full negative feedback round a still 25 ms line",
+          { { "Time", "25" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" } },
+          true },
+        { "every parameter at its bottom but Mix",
+          { { "Time", "0" }, { "Rate", "0" }, { "Depth", "0" }, { "Feedback", "-100" }, { "Mix", "100" }, { "Stereo", "0" } },
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (load());
+        TestHost::expectTailCoversTheRing (*plugin, { 44100.0, 96000.0 }, c);
+    }
 }
 
 //==============================================================================

@@ -56,4 +56,27 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
         EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u);
     }
 }
+
+// A host edit of Sync clicks the editor's toggle, which sets Time (Sync off) or SyncTime (Sync on)
+// to match the other. Through the edit controller that happens inside the host's own callback,
+// where JUCE's wrapper drops the notification, and before the processor's change callback has run:
+// the conversion must still go the right way, and the host come to hold what it set.
+TEST_F (DelayEditorThroughHost, TheHostHoldsWhatItsOwnSyncEditSets)
+{
+    open();
+    // SyncTime "1/2" is 1000 ms at the 120 bpm the delay assumes without a play head.
+    plugin->setNormalised (param ("SyncTIME"), 15.0f / 33.0f);
+    editor->pump (100);
+    plugin->setNormalised (param ("Sync"), 0.0f);
+    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("Time") == "1000"; })) << "the host shows Time " << textNow ("Time");
+    EXPECT_NEAR (chunkValues().at ("Time"), 1000.0, 1.0e-3);
+    EXPECT_EQ (chunkValues().at ("SyncTIME"), 15.0) << "the grid stays where it was set";
+
+    // Time 250 ms is the grid's "1/8" at 120 bpm.
+    setTyped ("Time", "250");
+    editor->pump (100);
+    plugin->setNormalised (param ("Sync"), 1.0f);
+    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("SyncTIME") == "[7] 1/8"; })) << "the host shows SyncTime " << textNow ("SyncTIME");
+    EXPECT_EQ (chunkValues().at ("SyncTIME"), 7.0);
+}
 } // namespace

@@ -333,4 +333,87 @@ inline size_t coloursIn (const juce::Image& image, int step)
     return colours.size();
 }
 
+//==============================================================================
+// Runs the message loop until the condition holds, for at most limitMs (a bound that a loaded
+// machine does not reach); whether it came to hold.
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int limitMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
+// How long the plug-in plays on once 0.5 s of full-scale stereo noise stops, at the settings it
+// holds: samples from the end of the noise to the last output sample above -80 dBFS, listening
+// for `listenSamples` of silence, block by block through the host.
+inline int ringAfterNoise (Plugin& plugin, int listenSamples, int blockSize = 512)
+{
+    juce::Random random (2027);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const int noiseSamples = (int) (plugin.instance().getSampleRate() * 0.5);
+    for (int done = 0; done < noiseSamples; done += blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+        plugin.process (block, midi);
+    }
+
+    int lastLoud = -1;
+    for (int done = 0; done < listenSamples; done += blockSize)
+    {
+        block.clear();
+        plugin.process (block, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                if (std::abs (block.getSample (channel, i)) > 1.0e-4f)
+                    lastLoud = done + i;
+    }
+    return lastLoud + 1;
+}
+
+// Settings for a tail check: typed into the host's fields, as the plug-in reads the texts.
+struct TailSettings
+{
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> typed;
+    bool closeToTheRing; // the reported tail stays within a few times what is measured
+};
+
+// At each rate, the tail the host reads at these settings (on a fresh instance) covers what the
+// plug-in plays once its input stops (listening well past the reported tail), and where asked is
+// not far above it: at most three times the ring and a block.
+inline void expectTailCoversTheRing (Plugin& plugin, std::initializer_list<double> rates, const TailSettings& setting)
+{
+    constexpr int blockSize = 512;
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE (juce::String (setting.what) + " at " + juce::String (rate) + " Hz");
+        plugin.prepare (rate, blockSize);
+        for (const auto& [id, text] : setting.typed)
+        {
+            auto& parameter = parameterOrStandIn (plugin, id);
+            plugin.setNormalised (parameter, plugin.valueForText (parameter, text));
+        }
+        renderSilence (plugin, blockSize, blockSize); // the edits arrive with a block
+
+        const double reported = plugin.instance().getTailLengthSeconds() * rate;
+        const int listen = (int) std::min (reported * 1.25 + rate, 200.0 * rate);
+        const int ring = ringAfterNoise (plugin, listen, blockSize);
+        EXPECT_GT (ring, 0) << "nothing rings at all: the check would prove nothing";
+        EXPECT_GE (reported, (double) ring) << "reported " << reported << " samples, rings for " << ring;
+        if (setting.closeToTheRing)
+        {
+            EXPECT_LE (reported, 3.0 * ring + blockSize) << "reported " << reported << " samples, rings for " << ring;
+        }
+    }
+}
+
 } // namespace TestHost

@@ -117,12 +117,38 @@ TEST_F (SpindraThroughHost, NamesItsModesAndReadsTypedOnes)
         EXPECT_NEAR (plugin->valueForText (modeParameter, c.typed), (float) c.mode / 3.0f, 1.0e-4f) << '"' << c.typed << '"';
 }
 
-TEST_F (SpindraThroughHost, ReportsItsIdentityNoTailAndNoLatencyAtEveryRate)
+TEST_F (SpindraThroughHost, ReportsItsIdentityAndNoLatencyAtEveryRate)
 {
     TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
     EXPECT_EQ (plugin->description().version, "1.1.1");
     EXPECT_TRUE (plugin->description().category.contains ("Modulation")) << plugin->description().category;
-    TestHost::expectNoTailAt (*plugin, { 22050.0, 44100.0, 96000.0, 192000.0 }, 0);
+    for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        plugin->prepare (rate, 512);
+        EXPECT_EQ (plugin->instance().getLatencySamples(), 0) << rate << " Hz";
+    }
+}
+
+// The lines and the band limits' high-passes ring on once the input stops: a host that stops
+// processing a silent track, or sizes a bounce by the tail, must not cut that off.
+TEST_F (SpindraThroughHost, ReportsATailThatCoversWhatItPlaysAfterItsInputStops)
+{
+    const TestHost::TailSettings cases[] = {
+        { "its defaults", {}, true },
+        { "every parameter at its top",
+          { { "Depth", "200" }, { "Rate", "200" }, { "Mode", "TREMOLO" }, { "Mix", "100" }, { "Stereo", "100" },
+            { "Bypass", "1" } },
+          true },
+        { "CHORUS at Depth 200 % (the longest centre line)", { { "Depth", "200" }, { "Mode", "CHORUS" } }, true },
+        { "every parameter at its bottom but Mix",
+          { { "Depth", "0" }, { "Rate", "0" }, { "Mode", "OFF" }, { "Stereo", "0" }, { "Mix", "100" } },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (load());
+        TestHost::expectTailCoversTheRing (*plugin, { 44100.0, 96000.0 }, c);
+    }
 }
 
 //==============================================================================
@@ -142,9 +168,8 @@ TEST_F (SpindraThroughHost, EveryPressStepsOneModeAndTheEndsStayPut)
     };
 
     // A host edit reaches the processor in the next block (audio thread) or, when messages run
-    // first, through its edit controller (message thread): one step per press either way. (JUCE's
-    // host keeps the processor's own changes from its parameter objects on both roads, so whom a
-    // step notifies is checked in process.)
+    // first, through its edit controller (message thread): one step per press either way. (What
+    // the host itself comes to show is checked below.)
     for (const bool throughMessages : { false, true })
     {
         edit ("Mode", 0.0f);
@@ -161,6 +186,59 @@ TEST_F (SpindraThroughHost, EveryPressStepsOneModeAndTheEndsStayPut)
             EXPECT_EQ (chunkValues().at (c.button), 0.0) << "released";
         }
     }
+}
+
+// A press the host makes itself (automation, a controller mapped in the host) steps the Mode inside
+// the host's own parameter callback: the host must still come to show, automate and store the Mode
+// the plug-in plays, once per press, with the transport playing or stopped, on either road.
+TEST_F (SpindraThroughHost, TheHostSeesTheModeItsOwnPressesStepTo)
+{
+    struct Case
+    {
+        const char* button;
+        int expectedMode;
+    };
+    const Case cases[] = {
+        { "ModeUp", 1 },   { "ModeUp", 2 },   { "ModeUp", 3 },   { "ModeUp", 3 },
+        { "ModeDown", 2 }, { "ModeDown", 1 }, { "ModeDown", 0 }, { "ModeDown", 0 },
+    };
+    TestHost::TempoHead playing (120.0);
+
+    for (const bool transportPlays : { false, true })
+        for (const bool throughMessages : { false, true })
+        {
+            plugin->setPlayHead (transportPlays ? &playing : nullptr);
+            edit ("Mode", 0.0f);
+            ASSERT_EQ (mode(), 0.0);
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (transportPlays ? "playing, " : "stopped, ")
+                              + (throughMessages ? "through messages: " : "in the block: ") + c.button + " to "
+                              + modeTexts[c.expectedMode]);
+                throughMessages ? pressThroughMessages (c.button) : press (c.button);
+                const float expected = (float) c.expectedMode / 3.0f;
+                EXPECT_TRUE (TestHost::pumpUntil ([&] { return std::abs (param ("Mode").getValue() - expected) < 1.0e-4f; }))
+                    << "the host holds Mode at " << param ("Mode").getValue() * 3.0f;
+                EXPECT_EQ (textNow ("Mode"), modeTexts[c.expectedMode]);
+
+                // What the host hands back (its copy, in the next blocks) steps nothing more.
+                processSilence();
+                TestHost::pumpMessages (30);
+                processSilence();
+                EXPECT_EQ (mode(), c.expectedMode) << "the plug-in plays";
+            }
+        }
+    plugin->setPlayHead (nullptr);
+
+    // The project reopens showing the Mode it showed before.
+    press ("ModeUp");
+    ASSERT_TRUE (TestHost::pumpUntil ([&] { return textNow ("Mode") == "CHORUS"; }));
+    const auto project = plugin->getState();
+    ASSERT_TRUE (load());
+    plugin->setState (project);
+    plugin->prepare (44100.0, 256);
+    EXPECT_EQ (textNow ("Mode"), "CHORUS");
+    EXPECT_EQ (mode(), 1.0);
 }
 
 // A state saved while a mode button was held (or left at 1 by automation, or a learnt foot switch)

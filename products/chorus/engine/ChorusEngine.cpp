@@ -114,6 +114,55 @@ void ChorusEngine::prepare (double sampleRate)
 
     // The LFO phase and the feedback samples run on across prepare.
     inverseFs = 1.0f / fs;
+
+    prepareTailModel (fs);
+}
+
+void ChorusEngine::prepareTailModel (float sampleRate) noexcept
+{
+    using namespace nembra::dsp;
+    const auto& bandLimit = bandLimitInL;
+    const double highpassG = bandLimit.lowCut.G;
+    const double lowpassG = bandLimit.stage.g, lowpassTwoR = bandLimit.stage.twoR;
+    const double feedbackG = feedbackLowpassL.G;
+    const double loopFilterGain = largestOverFrequency ([&] (double w)
+    {
+        const double bandLimitGain = onePoleHighpassMagnitude (highpassG, w)
+                                   * svfLowpassMagnitude (lowpassG, lowpassTwoR, w);
+        return bandLimitGain * bandLimitGain * onePoleHighpassMagnitude (feedbackG, w);
+    });
+    // The band limits' high-passes are the slowest poles; the emphasis shelves settle faster still.
+    const double slowestPole = std::max ({ onePolePole (highpassG), onePolePole (emphasisPreL.G),
+                                           onePolePole (emphasisDeL.G) });
+
+    tailModel.sampleRate.store (sampleRate, std::memory_order_relaxed);
+    tailModel.longestDelaySamples.store ((double) (lineL.size - 3), std::memory_order_relaxed);
+    tailModel.loopFilterGain.store (loopFilterGain, std::memory_order_relaxed);
+    tailModel.slowestPole.store (slowestPole, std::memory_order_relaxed);
+}
+
+double ChorusEngine::tailSeconds() const noexcept
+{
+    using namespace nembra::dsp;
+    const auto relaxed = std::memory_order_relaxed;
+    const double fs = tailModel.sampleRate.load (relaxed);
+
+    // The far end of the sweep, inside the lines, and the Hermite read's reach beyond it.
+    const double time = std::clamp ((double) params.timeMs.load (relaxed), 0.0, 25.0) * 0.001;
+    const double depth = std::clamp ((double) params.depth.load (relaxed), 0.0, 1.0);
+    const double longestTrip = std::min (time * (1.0 + depth) * fs, tailModel.longestDelaySamples.load (relaxed)) + 3.0;
+
+    // The feedback curve passes small signals unchanged and squeezes large ones, so the loop fades
+    // at least as fast as its linear part; a loop of gain G holds up to 1 / (1 - G) of a full-scale
+    // input when the input stops. A loop that did not fade would give an endless tail.
+    const double feedback = std::clamp ((double) params.feedback.load (relaxed), -1.0, 1.0);
+    const double loopGain = std::abs (2.0 * feedback - std::abs (feedback) * feedback)
+                          * tailModel.loopFilterGain.load (relaxed);
+    const double heldLevel = 1.0 / (1.0 - std::min (loopGain, 0.999999));
+    const double trips = loopGain > 0.0 ? passesToFade (loopGain, heldLevel) : 0.0;
+
+    const double filterFade = samplesForPolePairToFade (tailModel.slowestPole.load (relaxed), 1.0);
+    return (longestTrip * (trips + 1.0) + filterFade) / fs;
 }
 
 void ChorusEngine::process (float* const* channels, int numChannels, int numSamples) noexcept

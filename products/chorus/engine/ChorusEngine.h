@@ -15,6 +15,7 @@
 #include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleFilter.h"
 #include "framework/dsp/OnePoleSmoother.h"
+#include "framework/dsp/TailBound.h"
 #include "products/chorus/engine/EmphasisFilter.h"
 
 class ChorusEngine : public nembra::dsp::MeterPeaks
@@ -47,6 +48,12 @@ public:
 
     // 2f - |f| f: -1, 0 and 1 stay put, 0.5 gives 0.75.
     static float feedbackGain (float f) noexcept { return 2.0f * f - std::abs (f) * f; }
+
+    // How long the output goes on sounding after the input stops, at the current settings, to
+    // -80 dB below full scale: the longest sweep of the lines, as many round trips of the feedback
+    // loop as its largest gain needs to fade from where full-scale input can lift it, and the fade
+    // of the two 48 Hz high-passes in series. Any thread (the host asks on its own).
+    double tailSeconds() const noexcept;
 
     struct MixGains
     {
@@ -91,6 +98,20 @@ public:
     EmphasisFilter emphasisDeR;
 
 private:
+    // What prepare found for the tail: the rate, the longest delay the lines hold, the largest gain
+    // of one trip round the feedback loop before the feedback curve (two band limits and the 222 Hz
+    // high-pass), and the slowest pole of the wet path. Atomics: the host reads the tail from a
+    // thread of its own.
+    struct TailModel
+    {
+        std::atomic<double> sampleRate { 44100.0 };
+        std::atomic<double> longestDelaySamples { 0.0 };
+        std::atomic<double> loopFilterGain { 1.0 };
+        std::atomic<double> slowestPole { 1.0 };
+    };
+    TailModel tailModel;
+    void prepareTailModel (float sampleRate) noexcept;
+
     // Non-finite (or runaway) audio would poison the lines and filter states for good: at the end of
     // such a block they start again from silence.
     void clearAudioState() noexcept;

@@ -123,9 +123,36 @@ TEST_F (ChorusProcessorTest, EveryBlockReachesTheEngineAndTheMidiIsLeftAsItCame)
     product_tests::expectSameMidi (midi, midiBefore);
 }
 
-TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
+// Tens of milliseconds from the lines and the band limits; the feedback loop adds as many trips
+// round the line as it needs to fade, seconds for full feedback round a long line. (Checked against
+// what it really plays through the host.)
+TEST_F (ChorusProcessorTest, TheTailFollowsTheFeedbackAndTheTime)
 {
-    EXPECT_DOUBLE_EQ (processor->getTailLengthSeconds(), 0.0);
+    const double atDefaults = processor->getTailLengthSeconds();
+    EXPECT_GT (atDefaults, 0.03);
+    EXPECT_LT (atDefaults, 0.1);
+
+    struct Case { float time, depth, feedback; double shortest, longest; };
+    const Case cases[] = {
+        { 25.0f, 0.0f, 100.0f, 12.0, 60.0 },
+        { 25.0f, 0.0f, -100.0f, 12.0, 60.0 },
+        { 25.0f, 100.0f, 100.0f, 24.0, 120.0 }, // the sweep's far end is twice as long
+        { 25.0f, 0.0f, 50.0f, 0.9, 3.0 },
+        { 0.0f, 0.0f, 100.0f, 0.03, 0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain ("Time", c.time);
+        setPlain ("Depth", c.depth);
+        setPlain ("Feedback", c.feedback);
+        const double tail = processor->getTailLengthSeconds();
+        EXPECT_GT (tail, c.shortest) << c.time << " ms, " << c.depth << " %, feedback " << c.feedback;
+        EXPECT_LT (tail, c.longest) << c.time << " ms, " << c.depth << " %, feedback " << c.feedback;
+    }
+}
+
+TEST_F (ChorusProcessorTest, OnlyOneUnnamedProgram)
+{
     EXPECT_EQ (processor->getName(), "Nembra Chorus");
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getProgramName (0), juce::String());

@@ -47,6 +47,27 @@ void SpindraEngine::prepare (double sampleRate)
         f->prepare (fs);
 
     snapSmoothers = true;
+
+    tailSampleRate.store (fs, std::memory_order_relaxed);
+    tailPole.store (nembra::dsp::onePolePole (bandLimitLeftFirst.lowCut.G), std::memory_order_relaxed);
+}
+
+double SpindraEngine::tailSeconds() const noexcept
+{
+    // The smoothers glide each target on its own, so between two modes each can still hold its
+    // largest: every line's delay stays below the deepest slow and fast sweeps plus the centre offset.
+    double slow = 0.0, fast = 0.0, offset = 0.0;
+    for (const auto& mode : kModeTargets)
+    {
+        slow = std::max (slow, (double) mode.slowDepthPerDepth);
+        fast = std::max (fast, (double) mode.fastDepthPerDepth);
+        offset = std::max (offset, (double) mode.centreOffsetPerDepth);
+    }
+    const double longestDelay = kMaxDepth * (slow * kSlowSweepSeconds + fast * kFastSweepSeconds + offset);
+
+    const double fs = tailSampleRate.load (std::memory_order_relaxed);
+    const double fade = nembra::dsp::samplesForPolePairToFade (tailPole.load (std::memory_order_relaxed), 1.0);
+    return longestDelay + (fade + 3.0) / fs; // 3: the Hermite read's reach beyond the delay
 }
 
 int SpindraEngine::modeIndex (float mode) noexcept

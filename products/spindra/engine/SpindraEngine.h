@@ -14,6 +14,7 @@
 #include "framework/dsp/DelayLine.h"
 #include "framework/dsp/MeterPeak.h"
 #include "framework/dsp/OnePoleSmoother.h"
+#include "framework/dsp/TailBound.h"
 
 class SpindraEngine : public nembra::dsp::MeterPeaks
 {
@@ -54,6 +55,7 @@ public:
     static constexpr float kThirdTapPhase = 0.5833333f;
     static constexpr float kMaxLineSeconds = 0.05f;
     static constexpr float kSmootherCornerHz = 0.25f;
+    static constexpr float kMaxDepth = 2.0f; // Depth 200 %
 
     SpindraEngine();
 
@@ -68,6 +70,12 @@ public:
     static float lfoShape (float x) noexcept { return (4.0f - 8.0f * std::abs (x)) * x + 0.5f; }
     static float wrapPhase (float phase) noexcept { return phase > 0.5f ? phase - 1.0f : phase; }
     static int modeIndex (float mode) noexcept;
+
+    // How long the output goes on sounding after the input stops, to -80 dB below full scale: the
+    // longest delay any line reaches, then the fade of the two 48 Hz high-passes in series. The
+    // depth and the mode glide over seconds, so the lines' reach at the deepest setting counts
+    // whatever is set now. Any thread (the host asks on its own).
+    double tailSeconds() const noexcept;
 
     EngineParams params;
     bool wasBypassed = false;
@@ -99,6 +107,11 @@ public:
     BandLimitFilter bandLimitRightSecond;
 
 private:
+    // What prepare found for the tail: the rate and the high-passes' pole. Atomics: the host reads
+    // the tail from a thread of its own.
+    std::atomic<double> tailSampleRate { 44100.0 };
+    std::atomic<double> tailPole { 1.0 };
+
     // Non-finite (or runaway) audio would poison the lines and filter states for good: at the end of
     // such a block they start again from silence.
     void clearAudioState() noexcept;
