@@ -1,6 +1,7 @@
 // What every built plug-in must do for a DAW, whatever the product: one test per bundle.
 #include "tests/host/ProductChecks.h"
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -269,6 +270,108 @@ TEST_P (EveryBundle, DefaultPresetNamedWithHashAndPunctuationLoadsAndRestores)
     reopened->setState (state);
     EXPECT_EQ (TestHost::chunkValuesOf (*reopened), saved);
     EXPECT_EQ (TestHost::chunkPresetNameOf (*reopened), preset.getFullPathName());
+}
+
+// The preset box of an open editor, as the window shows it: base bounds (400, 14, 400, 40) of the
+// 1200-wide canvas, at the editor's scale.
+juce::Image presetBoxOf (TestHost::HostedEditor& editor)
+{
+    const auto image = editor.grab();
+    if (! image.isValid())
+        return {};
+    const double scale = image.getWidth() / 1200.0;
+    return image.getClippedImage (juce::Rectangle<double> (400.0, 14.0, 400.0, 40.0).transformedBy (juce::AffineTransform::scale ((float) scale))
+                                      .toNearestInt());
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// The preset box once it shows something other than `before` (the box with no preset restored):
+// a restore off the plug-in's own message thread reaches the box on that thread. The last grab
+// when it never does.
+juce::Image presetBoxOnceItDiffersFrom (TestHost::HostedEditor& editor, const juce::Image& before)
+{
+    auto box = presetBoxOf (editor);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (samePixels (box, before) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        editor.pump (50);
+        box = presetBoxOf (editor);
+    }
+    return box;
+}
+
+// Restored from a project, a preset named with a character a legal path drops ("Lead #2") shows in
+// the box as the same preset does when it is the default preset of a new instance; another preset
+// shows otherwise there.
+TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestoresIt)
+{
+    if (! TestHost::Session::hasDisplay())
+        GTEST_SKIP() << "no X display for the editor";
+
+    const auto& productName = GetParam().productName;
+    TestHost::forgetSettings (productName);
+    const auto folder = userPresetFolderOf (productName);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto lead2 = folder.getChildFile ("Lead #2.xml"), lead3 = folder.getChildFile ("Lead #3.xml");
+
+    // Two chunks of the product's own state, each naming one of the two presets, which hold it.
+    std::map<juce::File, juce::MemoryBlock> chunkNaming;
+    {
+        auto source = TestHost::loadOrFail (GetParam().bundle);
+        ASSERT_NE (source, nullptr);
+        const auto chunk = source->pluginChunk();
+        for (const auto& preset : { lead2, lead3 })
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            ASSERT_NE (xml, nullptr);
+            xml->setAttribute ("presetName", preset.getFullPathName());
+            ASSERT_TRUE (xml->writeTo (preset));
+            juce::MemoryBlock named;
+            juce::AudioProcessor::copyXmlToBinary (*xml, named);
+            chunkNaming[preset] = named;
+        }
+    }
+
+    const auto boxOfAFreshInstance = [&] (std::function<void (TestHost::Plugin&)> restore, const juce::Image& before)
+    {
+        auto plugin = TestHost::loadOrFail (GetParam().bundle);
+        if (plugin == nullptr)
+            return juce::Image();
+        plugin->prepare (44100.0, 512);
+        restore (*plugin);
+        auto editor = plugin->openEditor();
+        if (editor == nullptr)
+            return juce::Image();
+        editor->pump (300);
+        const auto box = before.isValid() ? presetBoxOnceItDiffersFrom (*editor, before) : presetBoxOf (*editor);
+        editor.reset();
+        return box;
+    };
+
+    const auto nothingRestored = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, {});
+    ASSERT_TRUE (nothingRestored.isValid());
+    const auto restoredLead2 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead2]); }, nothingRestored);
+    const auto restoredLead3 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead3]); }, nothingRestored);
+
+    ASSERT_TRUE (setInSettings (productName, "defaultPreset", lead2.getFullPathName()));
+    const auto defaultLead2 = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, nothingRestored);
+
+    EXPECT_FALSE (samePixels (defaultLead2, nothingRestored)) << "the default preset shows nothing of its own";
+    EXPECT_TRUE (samePixels (restoredLead2, defaultLead2)) << "the restored preset shows otherwise than itself as the default";
+    EXPECT_FALSE (samePixels (restoredLead3, nothingRestored)) << "the restore never reached the box";
+    EXPECT_FALSE (samePixels (restoredLead3, restoredLead2)) << "the box does not show the preset's name";
+    TestHost::writeArtefact (restoredLead2, TestHost::testNameOf ({ GetParam(), 0 }) + "-restored-lead-2-preset-box.png");
+    folder.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);

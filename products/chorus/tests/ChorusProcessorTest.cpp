@@ -123,12 +123,12 @@ TEST_F (ChorusProcessorTest, EveryBlockReachesTheEngineAndTheMidiIsLeftAsItCame)
     product_tests::expectSameMidi (midi, midiBefore);
 }
 
-TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneUnnamedProgram)
+TEST_F (ChorusProcessorTest, TailIsZeroAndOnlyOneProgramNamedAfterTheProduct)
 {
     EXPECT_DOUBLE_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor->getName(), "Nembra Chorus");
     EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    EXPECT_EQ (processor->getProgramName (0), "Nembra Chorus");
     for (auto* p : processor->getParameters())
         EXPECT_FALSE (p->isMetaParameter()) << p->getName (32);
 }
