@@ -312,9 +312,9 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
             if (midiMap.get (slot) == MidiLearnMap::learning)
                 midiMap.learn (slot, controller);
 
-            // Set here, and the host told as of any change the plug-in makes on the audio thread:
-            // left to the host's echo, the move would be lost while the transport plays, when
-            // JUCE's wrapper hands the host's edits of its controller to nothing.
+            // Set here, on the audio thread, and the host told through the wrapper: a move left to
+            // the host's echo would be lost while the transport plays, when JUCE's wrapper keeps
+            // the host's edits from the processor.
             if (midiMap.get (slot) == controller && midiParamIDs[(size_t) slot].isNotEmpty())
                 midiSlotParameters[(size_t) slot]->setValueNotifyingHost (normalised);
         }
