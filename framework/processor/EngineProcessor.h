@@ -56,13 +56,13 @@ public:
             // As after the Effect switch: the effect starts again from a cleared state when the
             // host lets it run again, while the path that kept the output late has kept running.
             engine.wasBypassed = true;
-            // The knobs still turn while the host bypasses the effect, learnt controllers included.
-            dispatchMidiLearn (midiMessages);
         }
         else
         {
             juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
         }
+        // The knobs still turn while the host bypasses the effect, learnt controllers included.
+        dispatchMidiLearn (midiMessages);
     }
 
     Engine engine;

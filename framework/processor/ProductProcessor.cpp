@@ -28,8 +28,14 @@ juce::File fileFromPathText (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-juce::File fileFromLegalPathText (const juce::String& path)
+// A preset path as stored (the default preset setting, the name a host's state carries). Its legal
+// form drops characters that file names may hold here ("Lead #2.xml"), so it stands only for a
+// stored text that names no file as it is.
+juce::File fileFromStoredPathText (const juce::String& path)
 {
+    const auto asStored = fileFromPathText (path);
+    if (asStored.existsAsFile())
+        return asStored;
     return fileFromPathText (juce::File::createLegalPathName (path));
 }
 
@@ -306,10 +312,11 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
             if (midiMap.get (slot) == MidiLearnMap::learning)
                 midiMap.learn (slot, controller);
 
-            // Only announced, not set: the host takes the move as an edit and sends it back,
-            // which moves the parameter.
+            // Set here, on the audio thread, and the host told through the wrapper: a move left to
+            // the host's echo would be lost while the transport plays, when JUCE's wrapper keeps
+            // the host's edits from the processor.
             if (midiMap.get (slot) == controller && midiParamIDs[(size_t) slot].isNotEmpty())
-                midiSlotParameters[(size_t) slot]->sendValueChangedMessageToListeners (normalised);
+                midiSlotParameters[(size_t) slot]->setValueNotifyingHost (normalised);
         }
     }
 }
@@ -350,7 +357,11 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
         legacyVersion = input.readInt();
         input.setPosition (0);
         readLegacyState (input);
-        parameters.state.setProperty ("presetName", legacyPresetName, nullptr);
+        // The stream's values are in the parameters; the name goes in with them, as a new tree
+        // under the parameter tree's lock.
+        auto named = parameters.copyState();
+        named.setProperty ("presetName", legacyPresetName, nullptr);
+        installState (named);
         restoredCurrentPreset (fileFromPathText (legacyPresetName));
         return;
     }
@@ -369,7 +380,7 @@ void ProductProcessor::setStateInformation (const void* data, int sizeInBytes)
     dropNonFiniteValues (newState);
     installState (newState);
     const auto name = newState.getProperty ("presetName").toString();
-    restoredCurrentPreset (name.isEmpty() ? juce::File() : fileFromLegalPathText (name));
+    restoredCurrentPreset (name.isEmpty() ? juce::File() : fileFromStoredPathText (name));
 }
 
 juce::ValueTree ProductProcessor::getState()
@@ -402,8 +413,9 @@ void ProductProcessor::loadFromFile (const juce::File& file)
         return;
 
     readLegacyState (input);
-    setState (parameters.copyState());
-    parameters.state.setProperty ("presetName", currentPresetPath.getFullPathName(), nullptr);
+    auto named = parameters.copyState();
+    named.setProperty ("presetName", currentPresetPath.getFullPathName(), nullptr);
+    setState (named);
 }
 
 void ProductProcessor::loadDefaultPreset()
@@ -414,7 +426,7 @@ void ProductProcessor::loadDefaultPreset()
                              : juce::String();
 
     defaultPresetFile = juce::File::isAbsolutePath (setting)
-                            ? fileFromLegalPathText (setting)
+                            ? fileFromStoredPathText (setting)
                             : ProductFolders::factoryPresetFolder (identity.productName)
                                   .getChildFile ("New Sound.xml");
 

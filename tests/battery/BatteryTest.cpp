@@ -327,9 +327,10 @@ TEST_P (Every, AutomationFromTheAudioThreadASecondThreadAndMidiLearn)
     EXPECT_TRUE (rig.stats.clean()) << rig.stats.describe();
     EXPECT_LT (rig.stats.peak, outputBound) << rig.stats.describe();
 
-    // Each learnt controller alone now: the processor's parameter must follow it. JUCE's host hands
-    // what the plug-in announces on the audio thread to the plug-in's edit controller, which sets
-    // the parameter; the value it must reach is what the same host edit gives a second instance.
+    // Each learnt controller alone now: the processor's parameter must follow it in the block that
+    // carries it, and stay there once JUCE's host has handed what the plug-in reported on the audio
+    // thread back to the plug-in's edit controller; the value it must reach is what the same host
+    // edit gives a second instance.
     Rig reference (GetParam());
     ASSERT_TRUE (reference.loaded());
     reference.prepare (48000.0, blockSize);
@@ -357,7 +358,7 @@ TEST_P (Every, AutomationFromTheAudioThreadASecondThreadAndMidiLearn)
         }
         const auto wanted = reference.stateValues().values[id];
 
-        bool reached = false;
+        bool reached = false, stayed = false;
         runWhilePumping ({ [&]
         {
             juce::MidiBuffer midi;
@@ -365,17 +366,19 @@ TEST_P (Every, AutomationFromTheAudioThreadASecondThreadAndMidiLearn)
             midi.addEvent (juce::MidiMessage::controllerEvent (1 + slot % 16, firstLearntController + slot, value), 3);
             block.clear();
             rig.process (block, blockSize, midi);
-            for (int wait = 0; wait < 100 && ! reached; ++wait)
+            reached = rig.stateValues().values[id] == wanted;
+            for (int wait = 0; wait < 10; ++wait)
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
                 block.clear();
                 rig.process (block, blockSize);
-                reached = rig.stateValues().values[id] == wanted;
             }
+            stayed = rig.stateValues().values[id] == wanted;
         } });
-        followed += reached ? 1 : 0;
-        if (! reached)
-            missed += id.toStdString() + " (" + rig.stateValues().values[id].toStdString() + ", not " + wanted.toStdString() + ") ";
+        followed += reached && stayed ? 1 : 0;
+        if (! reached || ! stayed)
+            missed += id.toStdString() + " (" + rig.stateValues().values[id].toStdString() + ", not " + wanted.toStdString()
+                      + (reached ? ", after the host's echo" : " in its own block") + ") ";
     }
     EXPECT_EQ (followed, slots) << "controllers that did not move their learnt parameter: " << missed;
     EXPECT_GT (slots, 0);

@@ -241,8 +241,8 @@ TEST_F (ChorusThroughHost, FirstInstanceWritesSevenUnassignedSlots)
     TestHost::expectFirstRunSettings (productName, 7);
 }
 
-// The processor only announces a learnt move; the host hands it back as an edit, which moves the
-// parameter (see tests/state).
+// A learnt controller moves its parameter; the host's echo of the move leaves it there (see
+// tests/state).
 TEST_F (ChorusThroughHost, StereoAndEffectFollowTheirLearntControllers)
 {
     const std::vector<TestHost::Learnt> learnt { { 5, 20 }, { 6, 21 } }; // Stereo; Bypass, shown as Effect

@@ -188,8 +188,8 @@ TEST_F (CompressorThroughHost, StateRestoresIntoAFreshInstance)
 }
 
 //==============================================================================
-// Every parameter has a slot, "Bypass" (slot 5) like the knobs. The processor only announces a
-// learnt move; the host hands it back, which moves the parameter.
+// Every parameter has a slot, "Bypass" (slot 5) like the knobs; a learnt controller moves its
+// parameter, and the host's echo of the move leaves it there.
 TEST_F (CompressorThroughHost, LearntControllersMoveTheirParametersEffectIncluded)
 {
     plugin.reset(); // the first instance, made without a settings file, writes one as it goes

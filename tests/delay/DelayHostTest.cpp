@@ -92,11 +92,12 @@ TEST_F (DelayThroughHost, ReportsOneStereoBusEachWayAndMidiInput)
     TestHost::expectStereoEffectWithMidiInput (*plugin, productName);
 }
 
-TEST_F (DelayThroughHost, PublishesNoProgramListForItsSingleUnnamedProgram)
+TEST_F (DelayThroughHost, JucesHostListsNoProgramBesideItsSingleOne)
 {
     auto& instance = plugin->instance();
-    // JUCE's wrapper publishes a program list only for more than one program, so a DAW shows
-    // none; the processor's single empty-named program is checked in process.
+    // JUCE's host reads program names only beside a program-change parameter, which JUCE's wrapper
+    // adds only for more than one program; the name its unit info lists for the single program is
+    // checked for every bundle in tests/host.
     EXPECT_EQ (instance.getNumPrograms(), 0);
     EXPECT_EQ (instance.getCurrentProgram(), 0);
     EXPECT_EQ (instance.getProgramName (0), juce::String());

@@ -1,11 +1,54 @@
 // What every built plug-in must do for a DAW, whatever the product: one test per bundle.
 #include "tests/host/ProductChecks.h"
 
+#include <functional>
+#include <limits>
+
 namespace
 {
 class EveryBundle : public ::testing::TestWithParam<TestHost::Bundle>
 {
 };
+
+// The processor's own plain value of this parameter, as its chunk carries it; NaN when the chunk
+// has none.
+double chunkValueOf (TestHost::Plugin& plugin, juce::AudioProcessorParameter& parameter)
+{
+    const auto id = plugin.info (parameter).vst3Id;
+    for (const auto& [paramId, value] : TestHost::chunkValuesOf (plugin))
+        if (TestHost::vst3ParamIdFor (paramId) == id)
+            return value;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+void processSilence (TestHost::Plugin& plugin, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> audio (2, 256);
+    audio.clear();
+    plugin.process (audio, midi);
+}
+
+// A key of the product's settings file, as an earlier session left it (no instance may be alive:
+// each writes its own copy back when it goes).
+::testing::AssertionResult setInSettings (const juce::String& productName, const juce::String& key, const juce::String& value)
+{
+    const auto file = TestHost::settingsFileOf (productName);
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile settings (file, TestHost::settingsFileOptions());
+    settings.setValue (key, value);
+    if (! settings.save())
+        return ::testing::AssertionFailure() << "cannot write " << file.getFullPathName();
+    return ::testing::AssertionSuccess();
+}
+
+// The user's preset folder of the product (in the test's private HOME).
+juce::File userPresetFolderOf (const juce::String& productName)
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Velquor")
+        .getChildFile (productName)
+        .getChildFile ("User Presets");
+}
 
 TEST_P (EveryBundle, LoadsUnderItsProductNameAndTheMakersName)
 {
@@ -104,6 +147,231 @@ TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
         if (opening == 0)
             TestHost::writeArtefact (image, TestHost::testNameOf ({ GetParam(), 0 }) + "-hosted-editor.png");
     }
+}
+
+// Slot 0 (the first parameter in every product) learnt to controller 74 in the settings file. The
+// controller moves the parameter in the very block that carries it, with no message loop and no
+// later block in between: whether the host's transport plays or not (JUCE's wrapper drops the host's
+// echo of a plug-in's own change while it plays) and whether the host bypasses the plug-in or not,
+// at more than one rate.
+TEST_P (EveryBundle, LearntControllerMovesItsParameterInItsOwnBlockPlayingOrNotBypassedOrNot)
+{
+    const auto& productName = GetParam().productName;
+    TestHost::forgetSettings (productName);
+    ASSERT_TRUE (TestHost::learnInSettings (productName, { { 0, 74 } }));
+
+    // Where the parameter goes when the host itself sets it to its ends.
+    double top = 0.0, bottom = 0.0;
+    {
+        auto reference = TestHost::loadOrFail (GetParam().bundle);
+        ASSERT_NE (reference, nullptr);
+        reference->prepare (44100.0, 256);
+        auto& first = *reference->processorParameters().front();
+        reference->setNormalised (first, 1.0f);
+        processSilence (*reference);
+        top = chunkValueOf (*reference, first);
+        reference->setNormalised (first, 0.0f);
+        processSilence (*reference);
+        bottom = chunkValueOf (*reference, first);
+        ASSERT_NE (top, bottom);
+    }
+
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    auto& first = *plugin->processorParameters().front();
+    auto& hostBypass = *plugin->instance().getBypassParameter();
+
+    struct Case
+    {
+        const char* what;
+        bool playing;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        { "transport playing", true, false },
+        { "transport stopped", false, false },
+        { "transport playing, bypassed by the host", true, true },
+        { "transport stopped, bypassed by the host", false, true },
+    };
+
+    TestHost::TempoHead playing (120.0, true), stopped (120.0, false);
+    int controllerValue = 127;
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        plugin->prepare (rate, 256);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (rate) + " Hz");
+            // The host puts the parameter at the other end first.
+            plugin->setPlayHead (c.playing ? &playing : &stopped);
+            plugin->setNormalised (hostBypass, c.bypassed ? 1.0f : 0.0f);
+            plugin->setNormalised (first, controllerValue == 127 ? 0.0f : 1.0f);
+            processSilence (*plugin);
+            ASSERT_DOUBLE_EQ (chunkValueOf (*plugin, first), controllerValue == 127 ? bottom : top);
+
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, controllerValue), 100);
+            processSilence (*plugin, midi);
+            EXPECT_DOUBLE_EQ (chunkValueOf (*plugin, first), controllerValue == 127 ? top : bottom)
+                << "controller 74 at " << controllerValue;
+            controllerValue = 127 - controllerValue;
+        }
+    }
+    plugin->setPlayHead (nullptr);
+    plugin.reset();
+    TestHost::expectLearntInSettings (productName, { { 0, 74 } });
+}
+
+// A host lists the one program under its name (Steinberg's validator fails an empty one).
+TEST_P (EveryBundle, ListsItsOneProgramUnderTheProductsName)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->programNames(), std::vector<juce::String> { GetParam().productName });
+}
+
+// A default preset whose file name holds characters that a legal path name would lose (JUCE's
+// createLegalPathName drops " # @ , ; : < > * ^ | ?) loads in the next instance, and a chunk
+// naming it restores its values and its name.
+TEST_P (EveryBundle, DefaultPresetNamedWithHashAndPunctuationLoadsAndRestores)
+{
+    const auto& productName = GetParam().productName;
+    TestHost::forgetSettings (productName);
+    const auto preset = userPresetFolderOf (productName).getChildFile ("Lead #2, @home; 3:4.xml");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+
+    std::map<juce::String, double> saved;
+    {
+        auto source = TestHost::loadOrFail (GetParam().bundle);
+        ASSERT_NE (source, nullptr);
+        for (auto* parameter : source->processorParameters())
+            source->setNormalised (*parameter, parameter->getDefaultValue() > 0.5f ? 0.25f : 0.75f);
+        processSilence (*source);
+        saved = TestHost::chunkValuesOf (*source);
+        const auto chunk = source->pluginChunk();
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("presetName", preset.getFullPathName());
+        ASSERT_TRUE (xml->writeTo (preset));
+    }
+    ASSERT_TRUE (setInSettings (productName, "defaultPreset", preset.getFullPathName()));
+
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (TestHost::chunkValuesOf (*plugin), saved) << "the default preset did not load";
+    EXPECT_EQ (TestHost::chunkPresetNameOf (*plugin), preset.getFullPathName());
+
+    const auto state = plugin->getState();
+    plugin.reset();
+    TestHost::forgetSettings (productName);
+    auto reopened = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_NE (TestHost::chunkValuesOf (*reopened), saved);
+    reopened->setState (state);
+    EXPECT_EQ (TestHost::chunkValuesOf (*reopened), saved);
+    EXPECT_EQ (TestHost::chunkPresetNameOf (*reopened), preset.getFullPathName());
+}
+
+// The preset box of an open editor, as the window shows it: base bounds (400, 14, 400, 40) of the
+// 1200-wide canvas, at the editor's scale.
+juce::Image presetBoxOf (TestHost::HostedEditor& editor)
+{
+    const auto image = editor.grab();
+    if (! image.isValid())
+        return {};
+    const double scale = image.getWidth() / 1200.0;
+    return image.getClippedImage (juce::Rectangle<double> (400.0, 14.0, 400.0, 40.0).transformedBy (juce::AffineTransform::scale ((float) scale))
+                                      .toNearestInt());
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// The preset box once it shows something other than `before` (the box with no preset restored):
+// a restore off the plug-in's own message thread reaches the box on that thread. The last grab
+// when it never does.
+juce::Image presetBoxOnceItDiffersFrom (TestHost::HostedEditor& editor, const juce::Image& before)
+{
+    auto box = presetBoxOf (editor);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (samePixels (box, before) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        editor.pump (50);
+        box = presetBoxOf (editor);
+    }
+    return box;
+}
+
+// Restored from a project, a preset named with a character a legal path drops ("Lead #2") shows in
+// the box as the same preset does when it is the default preset of a new instance; another preset
+// shows otherwise there.
+TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestoresIt)
+{
+    if (! TestHost::Session::hasDisplay())
+        GTEST_SKIP() << "no X display for the editor";
+
+    const auto& productName = GetParam().productName;
+    TestHost::forgetSettings (productName);
+    const auto folder = userPresetFolderOf (productName);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto lead2 = folder.getChildFile ("Lead #2.xml"), lead3 = folder.getChildFile ("Lead #3.xml");
+
+    // Two chunks of the product's own state, each naming one of the two presets, which hold it.
+    std::map<juce::File, juce::MemoryBlock> chunkNaming;
+    {
+        auto source = TestHost::loadOrFail (GetParam().bundle);
+        ASSERT_NE (source, nullptr);
+        const auto chunk = source->pluginChunk();
+        for (const auto& preset : { lead2, lead3 })
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            ASSERT_NE (xml, nullptr);
+            xml->setAttribute ("presetName", preset.getFullPathName());
+            ASSERT_TRUE (xml->writeTo (preset));
+            juce::MemoryBlock named;
+            juce::AudioProcessor::copyXmlToBinary (*xml, named);
+            chunkNaming[preset] = named;
+        }
+    }
+
+    const auto boxOfAFreshInstance = [&] (std::function<void (TestHost::Plugin&)> restore, const juce::Image& before)
+    {
+        auto plugin = TestHost::loadOrFail (GetParam().bundle);
+        if (plugin == nullptr)
+            return juce::Image();
+        plugin->prepare (44100.0, 512);
+        restore (*plugin);
+        auto editor = plugin->openEditor();
+        if (editor == nullptr)
+            return juce::Image();
+        editor->pump (300);
+        const auto box = before.isValid() ? presetBoxOnceItDiffersFrom (*editor, before) : presetBoxOf (*editor);
+        editor.reset();
+        return box;
+    };
+
+    const auto nothingRestored = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, {});
+    ASSERT_TRUE (nothingRestored.isValid());
+    const auto restoredLead2 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead2]); }, nothingRestored);
+    const auto restoredLead3 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead3]); }, nothingRestored);
+
+    ASSERT_TRUE (setInSettings (productName, "defaultPreset", lead2.getFullPathName()));
+    const auto defaultLead2 = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, nothingRestored);
+
+    EXPECT_FALSE (samePixels (defaultLead2, nothingRestored)) << "the default preset shows nothing of its own";
+    EXPECT_TRUE (samePixels (restoredLead2, defaultLead2)) << "the restored preset shows otherwise than itself as the default";
+    EXPECT_FALSE (samePixels (restoredLead3, nothingRestored)) << "the restore never reached the box";
+    EXPECT_FALSE (samePixels (restoredLead3, restoredLead2)) << "the box does not show the preset's name";
+    TestHost::writeArtefact (restoredLead2, TestHost::testNameOf ({ GetParam(), 0 }) + "-restored-lead-2-preset-box.png");
+    folder.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);

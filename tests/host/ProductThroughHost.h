@@ -57,8 +57,9 @@ protected:
     juce::String chunkPresetName() const { return chunkPresetNameOf (*plugin); }
 
     //==============================================================================
-    // A MIDI message in a block of its own. The processor only announces what a learnt controller
-    // moves; the host hands it back as an edit on its timer, which arrives with the next block.
+    // A MIDI message in a block of its own, then the host's messages and one more block: a learnt
+    // controller moves its parameter in its own block, and the host's echo of the move (on its
+    // timer, with the next block) must leave it there.
     void sendAndHandBack (const juce::MidiMessage& message, int samplePosition = 10)
     {
         juce::MidiBuffer midi;
@@ -85,7 +86,7 @@ protected:
         std::map<juce::String, double> expected; // what the chunk holds afterwards
     };
 
-    // Each step's message sent and handed back: the learnt parameters where the step expects them,
+    // Each step's message sent and echoed by the host: the learnt parameters where the step expects them,
     // and one parameter learnt to nothing where it was.
     void expectControllerSteps (const std::vector<ControllerStep>& steps, const char* unlearntId, double unlearntValue,
                                 double tolerance = 1.0e-6)

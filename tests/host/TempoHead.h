@@ -7,18 +7,19 @@
 
 namespace TestHost
 {
-// A host's play head, playing from the start of the timeline in 4/4: at this tempo, or with none.
+// A host's play head, playing from the start of the timeline in 4/4 (or stopped there): at this
+// tempo, or with none.
 class TempoHead final : public juce::AudioPlayHead
 {
 public:
-    explicit TempoHead (std::optional<double> bpmToReport) : bpm (bpmToReport) {}
+    explicit TempoHead (std::optional<double> bpmToReport, bool isPlaying = true) : bpm (bpmToReport), playing (isPlaying) {}
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo position;
         if (bpm)
             position.setBpm (*bpm);
-        position.setIsPlaying (true);
+        position.setIsPlaying (playing);
         position.setTimeInSamples (0);
         position.setTimeSignature (TimeSignature {});
         return position;
@@ -26,5 +27,6 @@ public:
 
 private:
     std::optional<double> bpm;
+    bool playing;
 };
 } // namespace TestHost

@@ -8,6 +8,7 @@
 #include <X11/extensions/Xcomposite.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <cstdlib>
 #include <atomic>
@@ -427,6 +428,37 @@ bool Plugin::setPluginChunkOnThisThread (const juce::MemoryBlock& chunk)
         return false;
     ReadStream stream (chunk);
     return visitor.component->setState (&stream) == Steinberg::kResultTrue;
+}
+
+//==============================================================================
+std::vector<juce::String> Plugin::programNames()
+{
+    std::vector<juce::String> names;
+    ComponentOf visitor;
+    plugin->getExtensions (visitor);
+    if (visitor.component == nullptr)
+        return names;
+
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    if (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&unitInfo)) != Steinberg::kResultOk
+        || unitInfo == nullptr)
+        return names;
+
+    for (Steinberg::int32 list = 0; list < unitInfo->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo listInfo {};
+        if (unitInfo->getProgramListInfo (list, listInfo) != Steinberg::kResultOk)
+            continue;
+        for (Steinberg::int32 program = 0; program < listInfo.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+            names.push_back (unitInfo->getProgramName (listInfo.id, program, name) == Steinberg::kResultOk
+                                 ? juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)))
+                                 : juce::String ("<no name given>"));
+        }
+    }
+    unitInfo->release();
+    return names;
 }
 
 //==============================================================================

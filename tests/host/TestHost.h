@@ -50,6 +50,10 @@
 //
 //   plugin->instance()                  the juce::AudioPluginInstance: latency, tail (after prepare:
 //                                       VST3 counts it in samples), buses, programs, MIDI flags
+//   plugin->programNames()              the names the plug-in lists in its VST3 program lists, as
+//                                       Steinberg's validator and hosts with a program menu read them
+//                                       (JUCE's host reads them only beside a program-change parameter,
+//                                       which JUCE's wrapper adds only for more than one program)
 //
 //   auto editor = plugin->openEditor(); nullptr when there is no display or no editor; the editor
 //                                       sits in a window of its own on the desktop (destroy it before
@@ -143,6 +147,9 @@ public:
     void setPluginChunk (const juce::MemoryBlock& chunk);
     // True when the plug-in's component took the state.
     bool setPluginChunkOnThisThread (const juce::MemoryBlock& chunk);
+
+    //==============================================================================
+    std::vector<juce::String> programNames();
 
     //==============================================================================
     std::unique_ptr<HostedEditor> openEditor();

@@ -5,13 +5,13 @@
 //
 // In process, the delay processor itself is driven with audio, automation and MIDI controllers:
 // its processBlock must allocate nothing at all, and take locks only inside JUCE's parameter
-// notification (the listener locks a learnt controller's announcement and an automated change go
+// notification (the listener locks a learnt controller's change and an automated change go
 // through), told apart by where each lock is taken from.
 //
 // Through the VST3 host, JUCE's wrapper makes heap allocations of its own on every process call
 // (7.0.5 allocates once per call mapping the buffers). Those are not ours, so each product is
 // driven exactly like a trivial JUCE plug-in (tests/fixtures/null_plugin: the same buses, ten
-// parameters, controllers announced to parameter listeners as MIDI learn does), with the same
+// parameters, controllers setting parameters on the audio thread as MIDI learn does), with the same
 // audio, automation and MIDI: whatever the product allocates beyond that fixture is ours, and
 // must be nothing.
 #include "framework/controls/tests/ControlsTestUtil.h"

@@ -346,7 +346,7 @@ TEST_F (SpindraThroughHost, StateRoundTripsIntoAFreshInstance)
     EXPECT_EQ (chunkValues(), before);
 }
 
-// The processor only announces a learnt move; the host hands it back, which moves the parameter.
+// A learnt controller moves its parameter; the host's echo of the move leaves it there.
 TEST_F (SpindraThroughHost, ALearntControllerStepsTheModeOncePerPress)
 {
     ASSERT_NO_FATAL_FAILURE (reloadWithLearnt ({ { 6, 64 } })); // slot 6: ModeUp, on the sustain pedal's controller

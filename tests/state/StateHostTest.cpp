@@ -23,9 +23,9 @@ TEST_F (StateThroughHost, FirstInstanceMarksTheSettingsFileAndLeavesEverySlotUna
     TestHost::expectFirstRunSettings (productName, 10);
 }
 
-// The processor only announces a learnt move; the wrapper reports it to the host among the
-// block's output parameter changes, and the host hands it back (JUCE's host gives it to the
-// plug-in's edit controller, not to its own parameter objects), which moves the parameter.
+// The processor sets a learnt parameter itself; the wrapper reports it to the host among the
+// block's output parameter changes, and the host's echo (JUCE's host gives it to the plug-in's
+// edit controller, not to its own parameter objects) leaves it where the controller put it.
 TEST_F (StateThroughHost, LearntControllerFromTheSettingsFileMovesItsParameterOnAnyChannel)
 {
     const std::vector<TestHost::Learnt> learnt { { 2, 74 } }; // slot 2: Feedback

@@ -99,7 +99,7 @@ TEST_F (MidiLearnTest, ArmedSlotLearnsTheNextControllerOnAnyChannelAndTheNextIns
         NembraDelayAudioProcessor processor;
         AnnouncementLog log;
         processor.addListener (&log);
-        const float feedbackBefore = plainValue (processor, "Feedback");
+        ASSERT_NE (plainValue (processor, "Feedback"), 127.0f);
 
         processor.midiMap.startLearning (2);
         processor.dispatchMidiLearn (bufferOf ({ juce::MidiMessage::controllerEvent (5, 74, 127) }));
@@ -109,7 +109,10 @@ TEST_F (MidiLearnTest, ArmedSlotLearnsTheNextControllerOnAnyChannelAndTheNextIns
         EXPECT_TRUE (processor.midiMap.dirty.load());
         const std::vector<std::pair<int, float>> expected { { parameterIndex (processor, "Feedback"), 1.0f } };
         EXPECT_EQ (log.announced, expected);
-        EXPECT_EQ (plainValue (processor, "Feedback"), feedbackBefore) << "announced, not set";
+        // Set by the message itself, not left to the host's echo (which JUCE's wrapper drops while
+        // the transport plays); the change callback has handed it to the engine.
+        EXPECT_EQ (plainValue (processor, "Feedback"), 127.0f);
+        EXPECT_FLOAT_EQ (processor.engine.feedback.load(), 1.27f);
     }
 
     EXPECT_EQ (readSettings()->getIntValue ("2"), 74);
@@ -155,6 +158,13 @@ TEST_F (MidiLearnTest, OnlyControllerMessagesReachTheSlotsTheyMatch)
         processor.removeListener (&log);
 
         EXPECT_EQ (log.announced, c.expected);
+        for (const auto& [index, value] : c.expected)
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+            ASSERT_NE (parameter, nullptr);
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->convertTo0to1 (parameter->convertFrom0to1 (value)))
+                << "parameter " << index << " is set as announced, to its nearest step";
+        }
         EXPECT_EQ (slotsOf (processor), slotsBefore);
         ASSERT_EQ (buffer.getNumEvents(), 1);
         EXPECT_EQ ((*buffer.begin()).getMessage().getDescription(), c.message.getDescription());

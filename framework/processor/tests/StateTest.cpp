@@ -139,6 +139,37 @@ TEST_F (StateTest, ChunkRestoresValuesAndPresetNameIntoAFreshInstance)
     }
 }
 
+// A stored name that is the path of a file is that file, whatever characters its name holds; the
+// legal-path form stands only for a name that names no file (the case above). The preset manager
+// then finds it in its list, so its menu shows it and Save has a file to write.
+TEST_F (StateTest, ChunkNamingAPresetWhoseNameALegalPathChangesRestoresThatFile)
+{
+    const auto folder = ProductFolders::defaultUserPresetFolder (productName);
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::StringArray names { "Lead #2.xml", "Pad @home, 3; 4:4.xml", "Plain.xml" };
+    for (const auto& name : names)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<DelayParams><PARAM id=\"Mix\" value=\"12\"/></DelayParams>"));
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile (name);
+        NembraDelayAudioProcessor source;
+        source.getState().setProperty ("presetName", file.getFullPathName(), nullptr);
+
+        NembraDelayAudioProcessor fresh;
+        PresetManager manager (fresh);
+        restore (fresh, chunkOf (source));
+
+        EXPECT_EQ (fresh.currentPresetPath, file);
+        const auto index = manager.getCurrentPresetIndex();
+        ASSERT_GE (index, 0) << "not in the preset list";
+        ASSERT_NE (manager.getPresetPath (index), nullptr);
+        EXPECT_EQ (*manager.getPresetPath (index), file.getFullPathName());
+    }
+    folder.deleteRecursively();
+}
+
 TEST_F (StateTest, ChunkIsBinaryXmlOfTheStateTree)
 {
     NembraDelayAudioProcessor processor;
@@ -530,6 +561,8 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
     const auto foreign = write (presets.getChildFile ("Foreign.xml"), mixPreset ("Whatever", 44));
     const auto malformed = write (presets.getChildFile ("Broken.xml"), "<DelayParams><PARAM id=\"Mix\"");
     const auto legalForm = write (presets.getChildFile ("Legal.xml"), mixPreset ("DelayParams", 66));
+    const auto punctuated = write (presets.getChildFile ("Lead #2, @home; 3:4.xml"), mixPreset ("DelayParams", 88));
+    write (presets.getChildFile ("Lead 2 home 34.xml"), mixPreset ("DelayParams", 99)); // its legal-path form
     const auto inHome = write (home.getChildFile ("Presets/Home.xml"), mixPreset ("DelayParams", 77));
     const auto factory = factoryDefaultPreset();
     const auto missing = presets.getChildFile ("Missing.xml");
@@ -541,6 +574,7 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
         { "drive-letter setting on a platform without drives", true, "C:/Mine.xml", factory, 20.0f },
         { "absolute setting", true, absolute.getFullPathName(), absolute, 33.0f },
         { "absolute setting in the legal-path form", true, presets.getFullPathName() + "/Le?g<al>.xml", legalForm, 66.0f },
+        { "absolute setting of a file named with characters a legal path drops", true, punctuated.getFullPathName(), punctuated, 88.0f },
         { "home-relative setting", true, "~/Presets/Home.xml", inHome, 77.0f },
         { "any root element", true, foreign.getFullPathName(), foreign, 44.0f },
         { "absolute setting of a missing file", true, missing.getFullPathName(), missing, 50.0f },

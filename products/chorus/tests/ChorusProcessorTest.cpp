@@ -151,11 +151,11 @@ TEST_F (ChorusProcessorTest, TheTailFollowsTheFeedbackAndTheTime)
     }
 }
 
-TEST_F (ChorusProcessorTest, OnlyOneUnnamedProgram)
+TEST_F (ChorusProcessorTest, OnlyOneProgramNamedAfterTheProduct)
 {
     EXPECT_EQ (processor->getName(), "Nembra Chorus");
     EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    EXPECT_EQ (processor->getProgramName (0), "Nembra Chorus");
     for (auto* p : processor->getParameters())
         EXPECT_FALSE (p->isMetaParameter()) << p->getName (32);
 }

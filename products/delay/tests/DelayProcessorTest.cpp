@@ -70,7 +70,7 @@ TEST_F (DelayProcessorTest, EachParameterWritesItsEngineField)
     }
 }
 
-TEST_F (DelayProcessorTest, HasOneUnnamedProgramThatNeitherSwitchingNorRenamingChanges)
+TEST_F (DelayProcessorTest, HasOneProgramNamedAfterTheProductThatNeitherSwitchingNorRenamingChanges)
 {
     setPlain ("Feedback", 90.0f);
     juce::MemoryBlock before;
@@ -78,12 +78,12 @@ TEST_F (DelayProcessorTest, HasOneUnnamedProgramThatNeitherSwitchingNorRenamingC
 
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    EXPECT_EQ (processor->getProgramName (0), "Nembra Delay");
     processor->setCurrentProgram (3);
     processor->changeProgramName (0, "Renamed");
 
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), juce::String());
+    EXPECT_EQ (processor->getProgramName (0), "Nembra Delay");
     juce::MemoryBlock after;
     processor->getStateInformation (after);
     EXPECT_EQ (after, before);
