@@ -203,14 +203,25 @@ void PresetManager::setCurrentPreset (const juce::File& file)
     notifyCurrentPresetChanged();
 }
 
+bool PresetManager::holdsStateOfAnotherKind (const juce::File& file) const
+{
+    const auto xml = parseStateFile (file);
+    return xml != nullptr && xml->getTagName() != processor.getStateType();
+}
+
 void PresetManager::loadCurrentPreset()
 {
     const auto current = processor.currentPresetPath;
-    auto tree = loadStateTreeFromFile (current);
 
-    // The name inside the file is never used: the file's own path is the preset's name.
-    if (tree.hasProperty (presetNameProperty))
+    // The older binary stream never reads as XML, so XML is a state: the product's own, whatever
+    // its attributes, or else no preset of this product, which changes nothing.
+    if (const auto xml = parseStateFile (current))
     {
+        if (xml->getTagName() != processor.getStateType())
+            return;
+
+        // The name inside the file is never used: the file's own path is the preset's name.
+        auto tree = juce::ValueTree::fromXml (*xml);
         tree.setProperty (presetNameProperty, current.getFullPathName(), nullptr);
         processor.setState (tree);
     }
@@ -272,8 +283,9 @@ void PresetManager::savePreset()
         return;
 
     // The current path may come from a host project, so it can name any file: only a preset file
-    // of ours is rewritten in place. Factory presets and anything else go to the user folder.
-    if (isInFactoryFolder (current) || ! hasPresetExtension (current))
+    // of ours is rewritten in place. Factory presets, another product's presets and anything else
+    // go to the user folder.
+    if (isInFactoryFolder (current) || ! hasPresetExtension (current) || holdsStateOfAnotherKind (current))
     {
         openSaveAsChooser (getUserPresetFolder().getChildFile (PresetFolder::getBaseName (current.getFullPathName())
                                                                + getPresetFileExtension()));
@@ -281,7 +293,8 @@ void PresetManager::savePreset()
     }
 
     // "presetName" keeps its value; a ".kbz" user preset then holds XML.
-    writeStateFile (current, processor.getState());
+    if (! writeStateFile (current, processor.getState()))
+        reportFailure ("Save", "The preset could not be saved to\n" + current.getFullPathName());
 }
 
 void PresetManager::launchSaveAsChooser()
@@ -313,14 +326,25 @@ void PresetManager::writePresetFile (const juce::File& chosen)
     if (chosen.getFileName().isEmpty()) // a cancelled chooser
         return;
 
-    setCurrentPreset (chosen);
-
-    // The file itself carries an empty name; the live state takes the file's path afterwards.
+    // The file itself carries an empty name; the live state takes the file's path once it is written.
     auto state = processor.getState();
-    state.setProperty (presetNameProperty, juce::String(), nullptr);
-    writeStateFile (chosen, state);
-    state.setProperty (presetNameProperty, chosen.getFullPathName(), nullptr);
+    auto unnamed = state.createCopy();
+    unnamed.setProperty (presetNameProperty, juce::String(), nullptr);
 
+    // On a new system nothing has made the user preset folder yet.
+    const auto folder = chosen.getParentDirectory();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    // A preset that is not on disk never becomes the current one: "Save" would seem to work on it.
+    if (! writeStateFile (chosen, unnamed))
+    {
+        reportFailure ("Save as..", "The preset could not be saved as\n" + chosen.getFullPathName());
+        return;
+    }
+
+    setCurrentPreset (chosen);
+    state.setProperty (presetNameProperty, chosen.getFullPathName(), nullptr);
     rescanPresets();
 }
 
@@ -395,4 +419,12 @@ void PresetManager::launchChooser (const ChooserRequest& request)
 void PresetManager::revealFolder (const juce::File& folder)
 {
     folder.startAsProcess();
+}
+
+// From the message loop, not inside the menu's or the chooser's callback.
+void PresetManager::reportFailure (const juce::String& title, const juce::String& message)
+{
+    juce::MessageManager::callAsync ([title, message]
+                                     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                                              title, message); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/presets/PresetFolder.h"
+#include "framework/presets/SharedSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -43,13 +44,15 @@ public:
         virtual void setState (const juce::ValueTree& newState) = 0;
         // Reads an older binary preset file.
         virtual void loadFromFile (const juce::File& file) = 0;
+        // The state tree's type: the root element of the product's preset files.
+        virtual juce::String getStateType() const = 0;
 
         // currentPresetPath and presetManager are read and written on the message thread (and by
         // the processor's constructor, before anything else sees them); legacyPresetName by the
         // restores of the older stream, which the processor runs one at a time.
         juce::File currentPresetPath;
         juce::String legacyPresetName;
-        juce::ApplicationProperties* settings = nullptr;
+        ProductSettings* settings = nullptr;
         PresetManager* presetManager = nullptr;
 
         // The current preset a host state restore found, on whichever thread the host restores.
@@ -140,13 +143,17 @@ public:
     // Only these are rewritten in place by "Save"; letter case is ignored.
     bool hasPresetExtension (const juce::File& file) const;
     bool isInFactoryFolder (const juce::File& file) const;
+    // XML whose root is not the product's state type: another product's preset, or no preset.
+    bool holdsStateOfAnotherKind (const juce::File& file) const;
 
 protected:
-    // The two hand-overs to the desktop. The manager opens a native chooser (held as the pending
-    // one, so that a newer chooser or the manager's end cancels it) and starts the system's file
-    // browser on a folder; tests put themselves in their place.
+    // The hand-overs to the desktop. The manager opens a native chooser (held as the pending one,
+    // so that a newer chooser or the manager's end cancels it), starts the system's file browser on
+    // a folder and shows an alert; tests put themselves in their place.
     virtual void launchChooser (const ChooserRequest& request);
     virtual void revealFolder (const juce::File& folder);
+    // A preset that could not be written: the user is told, in an alert window of the message loop.
+    virtual void reportFailure (const juce::String& title, const juce::String& message);
 
 private:
     juce::String getProductName() const;

@@ -262,7 +262,9 @@ void ProductProcessor::readMidiMapFromSettings()
     if (file == nullptr)
         return;
 
-    if (file->getIntValue ("initialized", 0) != 1)
+    midiSlotsAsRead.assign ((size_t) midiMap.size(), MidiLearnMap::unassigned);
+    settingsFirstRun = file->getIntValue ("initialized", 0) != 1;
+    if (settingsFirstRun)
     {
         file->setValue ("initialized", 1);
         midiMap.dirty.store (true, std::memory_order_relaxed);
@@ -270,7 +272,10 @@ void ProductProcessor::readMidiMapFromSettings()
     }
 
     for (int slot = 0; slot < midiMap.size(); ++slot)
+    {
         midiMap.set (slot, file->getIntValue (juce::String (slot), MidiLearnMap::unassigned));
+        midiSlotsAsRead[(size_t) slot] = midiMap.get (slot);
+    }
 }
 
 void ProductProcessor::writeMidiMapToSettings()
@@ -279,12 +284,20 @@ void ProductProcessor::writeMidiMapToSettings()
     if (file == nullptr)
         return;
 
+    // Other instances of the product share the file: a slot this one left as it read it is not
+    // this one's to write, except where a first run fills in (or resets) the slots, and even then
+    // a slot another instance has written since stays as that one left it.
     for (int slot = 0; slot < midiMap.size(); ++slot)
     {
         if (midiMap.get (slot) == MidiLearnMap::learning)
             midiMap.set (slot, MidiLearnMap::unassigned);
 
-        file->setValue (juce::String (slot), (int) midiMap.get (slot));
+        const auto key = juce::String (slot);
+        const auto value = (int) midiMap.get (slot);
+        if (value != midiSlotsAsRead[(size_t) slot])
+            file->setValue (key, value);
+        else if (settingsFirstRun)
+            file->setValueUnlessChangedElsewhere (key, value);
     }
 }
 

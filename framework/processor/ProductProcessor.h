@@ -76,6 +76,7 @@ public:
     juce::ValueTree getState() override;
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
+    juce::String getStateType() const override { return identity.stateType; }
 
     // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
     virtual void readLegacyState (juce::InputStream& input) = 0;
@@ -146,7 +147,7 @@ public:
     MidiLearnMap midiMap;                      // its `dirty` flag is the map's write-back mark
     std::vector<juce::String> midiParamIDs;
     std::vector<juce::String> midiParamLabels; // kept beside the IDs, never read
-    juce::ApplicationProperties appProperties;
+    ProductSettings appProperties; // the settings file, shared with every other instance
     juce::File defaultPresetFile;
     int32_t legacyVersion = 0;
 
@@ -220,6 +221,10 @@ private:
     std::vector<ParameterDescription> describedParameters;
 
     std::vector<juce::RangedAudioParameter*> midiSlotParameters; // one per slot, for the audio thread
+    // What the settings file held for each slot when this instance read it (-1 on a first run),
+    // and whether this was the product's first run: the write-back tells this instance's changes by it.
+    std::vector<int32_t> midiSlotsAsRead;
+    bool settingsFirstRun = false;
     std::vector<ParamChangeCallback::Ptr> paramCallbacks;
     std::atomic<int32_t> nksRefCount { 0 };
     std::atomic<int> restoring { 0 };

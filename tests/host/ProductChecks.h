@@ -196,6 +196,31 @@ inline void expectFirstRunSettings (const juce::String& productName, int slots)
     EXPECT_FALSE (settings.containsKey (juce::String (slots))) << slots << " parameters, " << slots << " slots";
 }
 
+// The settings file replaced whole by these keys, as another instance or an earlier session left
+// it. A slot stored as -2 is armed: the next instance to read it learns the next controller there.
+inline ::testing::AssertionResult replaceSettings (const juce::String& productName,
+                                                   const std::map<juce::String, juce::String>& values)
+{
+    const auto file = settingsFileOf (productName);
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile settings (file, settingsFileOptions());
+    for (const auto& [key, value] : values)
+        settings.setValue (key, value);
+    if (! settings.save())
+        return ::testing::AssertionFailure() << "cannot write " << file.getFullPathName();
+    return ::testing::AssertionSuccess();
+}
+
+// One key of the settings file as it is on disk now; nothing when the file lacks it.
+inline std::optional<juce::String> settingOnDisk (const juce::String& productName, const juce::String& key)
+{
+    juce::PropertiesFile settings (settingsFileOf (productName), settingsFileOptions());
+    if (! settings.containsKey (key))
+        return std::nullopt;
+    return settings.getValue (key);
+}
+
 // The assignments are in the settings file still (after the instances are gone).
 inline void expectLearntInSettings (const juce::String& productName, const std::vector<Learnt>& learnt)
 {

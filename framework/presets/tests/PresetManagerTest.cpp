@@ -19,15 +19,20 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return data;
 }
 
-float mixInFile (const juce::File& file)
+float valueInFile (const juce::File& file, const juce::String& id)
 {
     const auto xml = juce::parseXML (file);
     if (xml == nullptr)
         return -1.0f;
     for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-        if (param->getStringAttribute ("id") == "Mix")
+        if (param->getStringAttribute ("id") == id)
             return (float) param->getDoubleAttribute ("value");
     return -1.0f;
+}
+
+float mixInFile (const juce::File& file)
+{
+    return valueInFile (file, "Mix");
 }
 } // namespace
 
@@ -71,7 +76,7 @@ protected:
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
 
-    juce::PropertiesFile& settings() const { return *processor->settings->getUserSettings(); }
+    SharedSettingsFile& settings() const { return *processor->settings->getUserSettings(); }
 };
 
 //==============================================================================
@@ -258,14 +263,15 @@ TEST_F (PresetManagerTest, LoadingTakesTheFilesOwnPathAsItsName)
         const char* fileName;
         Content content;
         float expectedMix;
+        bool loads; // false: the state stays as it was
     };
     const Case cases[] = {
-        { "XML preset", "Pad.xml", Content::xmlWithName, 33.0f },
-        { "XML preset with an empty name", "Empty.xml", Content::xmlWithEmptyName, 34.0f },
-        // Without the attribute the legacy reader takes the text as its stream: every value reads 0.
-        { "XML without presetName", "Bare.xml", Content::xmlWithoutName, 0.0f },
-        { "older binary preset", "Old.kbz", Content::legacy, 35.0f },
-        { "another product's preset", "Crush.xml", Content::otherProduct, 77.0f },
+        { "XML preset", "Pad.xml", Content::xmlWithName, 33.0f, true },
+        { "XML preset with an empty name", "Empty.xml", Content::xmlWithEmptyName, 34.0f, true },
+        // The product's own state without the attribute is a state all the same, never an older stream.
+        { "XML without presetName", "Bare.xml", Content::xmlWithoutName, 20.0f, true },
+        { "older binary preset", "Old.kbz", Content::legacy, 35.0f, true },
+        { "another product's preset", "Crush.xml", Content::otherProduct, 77.0f, false },
     };
 
     for (const auto& c : cases)
@@ -291,13 +297,89 @@ TEST_F (PresetManagerTest, LoadingTakesTheFilesOwnPathAsItsName)
                 break;
         }
 
+        const auto stateBefore = processor->getState().createCopy();
         auto& presets = makeManager();
         presets.setCurrentPreset (file);
         presets.loadCurrentPreset();
 
-        EXPECT_EQ (plainValue ("Mix"), c.expectedMix);
-        EXPECT_EQ (livePresetName(), file.getFullPathName());
         EXPECT_EQ (processor->currentPresetPath, file);
+        if (c.loads)
+        {
+            EXPECT_EQ (plainValue ("Mix"), c.expectedMix);
+            EXPECT_EQ (livePresetName(), file.getFullPathName());
+        }
+        else
+        {
+            EXPECT_NE (plainValue ("Mix"), c.expectedMix);
+            EXPECT_TRUE (processor->getState().isEquivalentTo (stateBefore)) << "the state changed";
+        }
+    }
+}
+
+// The product's own state without "presetName" was read as the older binary stream (its text
+// taken as numbers), and "Save" then wrote that over the file. Older binary files never parse as
+// XML: they still go to the older-stream reader.
+TEST_F (PresetManagerTest, XmlPresetWithoutANameIsTheStateAndSaveKeepsIt)
+{
+    const auto file = userFolder().getChildFile ("Bare.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<DelayParams><PARAM id=\"Mix\" value=\"10\"/>"
+                                       "<PARAM id=\"Time\" value=\"250\"/><PARAM id=\"Bypass\" value=\"0\"/></DelayParams>"));
+    auto& presets = makeManager();
+    presets.setCurrentPreset (file);
+    presets.loadCurrentPreset();
+
+    EXPECT_EQ (plainValue ("Mix"), 10.0f);
+    EXPECT_EQ (plainValue ("Time"), 250.0f);
+    EXPECT_EQ (plainValue ("Bypass"), 0.0f);
+    EXPECT_EQ (livePresetName(), file.getFullPathName());
+
+    presets.savePreset();
+    EXPECT_TRUE (presets.chooserRequests.empty()) << "the product's own preset is saved in place";
+    EXPECT_TRUE (presets.failureReports.isEmpty());
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "DelayParams");
+    EXPECT_EQ (mixInFile (file), 10.0f);
+    EXPECT_EQ (valueInFile (file, "Time"), 250.0f);
+}
+
+// XML of another root type is no preset of this product: it changes nothing, and "Save" never
+// writes this product's state over it.
+TEST_F (PresetManagerTest, XmlOfAnotherKindChangesNothingAndIsNeverSavedOver)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "another product's preset", "<CrusherParams presetName=\"\"><PARAM id=\"Mix\" value=\"77\"/></CrusherParams>" },
+        { "another product's preset without a name", "<CrusherParams><PARAM id=\"Mix\" value=\"77\"/></CrusherParams>" },
+        { "letter case of the type differs", "<delayparams><PARAM id=\"Mix\" value=\"77\"/></delayparams>" },
+        { "no state at all", "<settings><PARAM id=\"Mix\" value=\"77\"/></settings>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        const auto file = userFolder().getChildFile ("Other.xml");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (c.text));
+        setTreeValue ("Mix", 41.0);
+        const auto stateBefore = processor->getState().createCopy();
+
+        auto& presets = makeManager();
+        presets.setCurrentPreset (file);
+        presets.loadCurrentPreset();
+        EXPECT_EQ (plainValue ("Mix"), 41.0f);
+        EXPECT_TRUE (processor->getState().isEquivalentTo (stateBefore)) << "the state changed";
+
+        presets.savePreset();
+        EXPECT_EQ (file.loadFileAsString(), c.text);
+        ASSERT_EQ (presets.chooserRequests.size(), 1u) << "saved through the chooser instead";
+        EXPECT_EQ (presets.chooserRequests.front().startingPoint, file);
     }
 }
 
@@ -549,13 +631,90 @@ TEST_F (PresetManagerTest, SaveAsResultsThatWriteNothing)
     EXPECT_EQ (processor->currentPresetPath, juce::File());
     EXPECT_EQ (listener.listChanges + listener.currentChanges, 0);
 
-    // A failed write is silent; the chosen file still becomes the current preset.
-    const auto unreachable = scratch.getChildFile ("no such folder/X.xml");
-    presets.writePresetFile (unreachable);
-    EXPECT_FALSE (unreachable.exists());
-    EXPECT_EQ (processor->currentPresetPath, unreachable);
-    EXPECT_EQ (listener.listChanges, 1);
+    EXPECT_TRUE (presets.failureReports.isEmpty());
     presets.removeListener (&listener);
+}
+
+// Nothing else makes the user preset folder before the first "Save as.." of a new system.
+TEST_F (PresetManagerTest, SaveAsIntoAMissingUserFolderMakesItAndTheFile)
+{
+    ASSERT_FALSE (userFolder().exists());
+    auto& presets = makeManager();
+    CountingListener listener;
+    presets.addListener (&listener);
+    setTreeValue ("Mix", 64.0);
+
+    presets.launchSaveAsChooser();
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    EXPECT_EQ (presets.chooserRequests.front().startingPoint, userFolder());
+    const auto chosen = userFolder().getChildFile ("First.xml");
+    presets.chooserRequests.front().deliverResult (chosen);
+
+    EXPECT_TRUE (userFolder().isDirectory());
+    EXPECT_EQ (mixInFile (chosen), 64.0f);
+    EXPECT_EQ (processor->currentPresetPath, chosen);
+    EXPECT_EQ (livePresetName(), chosen.getFullPathName());
+    EXPECT_EQ (presets.getCurrentPresetIndex(), 0);
+    EXPECT_EQ (listener.currentChanges, 1);
+    EXPECT_TRUE (presets.failureReports.isEmpty());
+    presets.removeListener (&listener);
+}
+
+// A write that fails tells the user, and claims nothing: the file the chooser named does not
+// become the current preset, and a preset saved over keeps its bytes. Tests run as root, whom no
+// permission stops: these fail for everyone (a folder that would have to be made where a file
+// is, a hidden file beside the preset whose name would pass the length every file system allows).
+TEST_F (PresetManagerTest, FailedWritesAreReportedAndClaimNothing)
+{
+    ASSERT_TRUE (userFolder().createDirectory());
+    const auto regularFile = userFolder().getChildFile ("plain.txt");
+    ASSERT_TRUE (regularFile.replaceWithText ("a file, not a folder\n"));
+    const auto earlier = writePreset (userFolder().getChildFile ("Earlier.xml"), 5.0f);
+    // Written in place: a writer that goes through a temporary file beside it cannot make it either.
+    const auto longest = userFolder().getChildFile (juce::String::repeatedString ("L", 250) + ".xml");
+    {
+        juce::FileOutputStream out (longest);
+        ASSERT_TRUE (out.openedOk());
+        out << processor->getState().toXmlString();
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        bool saveInPlace; // "Save" over the current preset, else "Save as.." to the target
+    };
+    const Case cases[] = {
+        { "Save as.. under a file", regularFile.getChildFile ("X.xml"), false },
+        { "Save as.. into a folder under a file", regularFile.getChildFile ("Sub/X.xml"), false },
+        { "Save over a preset whose hidden file cannot be made", longest, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartProcessor();
+        auto& presets = makeManager();
+        presets.setCurrentPreset (c.saveInPlace ? c.target : earlier);
+        const auto currentBefore = processor->currentPresetPath;
+        const auto bytesBefore = bytesOf (c.target);
+        CountingListener listener;
+        presets.addListener (&listener);
+        setTreeValue ("Mix", 42.0);
+
+        if (c.saveInPlace)
+            presets.savePreset();
+        else
+            presets.writePresetFile (c.target);
+
+        EXPECT_EQ (presets.failureReports.size(), 1u) << "the user is told";
+        EXPECT_EQ (processor->currentPresetPath, currentBefore);
+        EXPECT_EQ (listener.currentChanges, 0);
+        EXPECT_EQ (bytesOf (c.target), bytesBefore);
+        EXPECT_TRUE (regularFile.existsAsFile());
+        EXPECT_NE (livePresetName(), c.target.getFullPathName());
+        presets.removeListener (&listener);
+    }
 }
 
 TEST_F (PresetManagerTest, SavedFileIsJuceDefaultXmlText)

@@ -20,10 +20,15 @@ public:
 
     std::vector<ChooserRequest> chooserRequests;
     std::vector<juce::File> revealedFolders;
+    juce::StringArray failureReports;
 
 protected:
     void launchChooser (const ChooserRequest& request) override { chooserRequests.push_back (request); }
     void revealFolder (const juce::File& folder) override { revealedFolders.push_back (folder); }
+    void reportFailure (const juce::String& title, const juce::String& message) override
+    {
+        failureReports.add (title + ": " + message);
+    }
 };
 
 struct CountingListener : public PresetManager::Listener

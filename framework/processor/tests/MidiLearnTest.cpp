@@ -226,6 +226,63 @@ TEST_F (MidiLearnTest, MenuActionsReachTheFileAsTheUserExpects)
     }
 }
 
+// Two instances in one host share the settings file. Each writes back the slots it changed, and
+// only those: the one closed last no longer resets what the other learnt, on a first run (every
+// slot filled in unassigned where no one wrote it) as after it, and a slot read before another
+// instance changed it is not written back.
+TEST_F (MidiLearnTest, TwoInstancesLearningDifferentSlotsKeepBothInEitherOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> settingsBefore; // none: the first run
+        bool firstClosesFirst;
+    };
+    const Case cases[] = {
+        { "first run, first closed first", {}, true },
+        { "first run, second closed first", {}, false },
+        { "slot 1 read as 5, first closed first", { { "initialized", "1" }, { "1", "5" } }, true },
+        { "slot 1 read as 5, second closed first", { { "initialized", "1" }, { "1", "5" } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProductFolders::settingsFolder (productName).deleteRecursively();
+        if (! c.settingsBefore.empty())
+        {
+            settingsFile().getParentDirectory().createDirectory();
+            juce::PropertiesFile file (settingsFile(), settingsOptions());
+            for (const auto& [key, value] : c.settingsBefore)
+                file.setValue (key, value);
+            ASSERT_TRUE (file.save());
+        }
+
+        auto first = std::make_unique<NembraDelayAudioProcessor>();
+        auto second = std::make_unique<NembraDelayAudioProcessor>();
+        first->midiMap.startLearning (0);
+        first->dispatchMidiLearn (bufferOf ({ juce::MidiMessage::controllerEvent (1, 7, 100) }));
+        second->midiMap.startLearning (1);
+        second->dispatchMidiLearn (bufferOf ({ juce::MidiMessage::controllerEvent (1, 8, 100) }));
+        ASSERT_EQ (first->midiMap.get (0), 7);
+        ASSERT_EQ (second->midiMap.get (1), 8);
+
+        if (c.firstClosesFirst)
+            first.reset();
+        second.reset();
+        first.reset();
+
+        const auto settings = readSettings();
+        EXPECT_EQ (settings->getIntValue ("initialized"), 1);
+        EXPECT_EQ (settings->getIntValue ("0", -99), 7);
+        EXPECT_EQ (settings->getIntValue ("1", -99), 8);
+        // A first run fills the rest in; after it no one had a reason to write them.
+        const int untouched = c.settingsBefore.empty() ? -1 : -99;
+        for (int slot = 2; slot < delaySlotCount; ++slot)
+            EXPECT_EQ (settings->getIntValue (juce::String (slot), -99), untouched) << slot;
+    }
+}
+
 TEST_F (MidiLearnTest, SlotLookupIsByExactParameterId)
 {
     NembraDelayAudioProcessor processor;

@@ -1,0 +1,113 @@
+// The settings file every instance of a product shares, as a DAW meets it: two instances of one
+// built bundle loaded at once through the VST3 host (one private HOME, so one settings file), each
+// changing keys the other leaves alone, closed in either order. What counts is the file on disk
+// afterwards, not what a parameter did.
+#include "tests/host/ProductChecks.h"
+
+namespace
+{
+struct ClosingOrder
+{
+    const char* what;
+    bool firstClosesFirst;
+};
+constexpr ClosingOrder closingOrders[] = { { "first closed first", true }, { "second closed first", false } };
+
+class EverySettingsFile : public ::testing::TestWithParam<TestHost::Bundle>
+{
+protected:
+    const juce::String& productName() const { return GetParam().productName; }
+
+    std::unique_ptr<TestHost::Plugin> loadPrepared() const
+    {
+        auto plugin = TestHost::loadOrFail (GetParam().bundle);
+        if (plugin != nullptr)
+            plugin->prepare (44100.0, 256);
+        return plugin;
+    }
+
+    // A controller message in a block of silence: an armed slot learns it.
+    static void sendController (TestHost::Plugin& plugin, int controller)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 100), 10);
+        juce::AudioBuffer<float> audio (2, 256);
+        audio.clear();
+        plugin.process (audio, midi);
+    }
+
+    static void close (std::unique_ptr<TestHost::Plugin>& first, std::unique_ptr<TestHost::Plugin>& second,
+                       const ClosingOrder& order)
+    {
+        if (order.firstClosesFirst)
+            first.reset();
+        second.reset();
+        first.reset();
+    }
+
+    juce::String onDisk (const juce::String& key) const
+    {
+        return TestHost::settingOnDisk (productName(), key).value_or ("<none>");
+    }
+};
+
+// The host cannot right-click the plug-in's control to arm a slot: each instance reads its slot
+// armed (-2) from the file, which changes on disk between the two loads, and a real controller
+// message through process teaches it. The first also reads slot 1 learnt to 5 in an earlier session:
+// closed after the second, it must not write that 5 back over the second's 8.
+TEST_P (EverySettingsFile, TwoInstancesLearningDifferentSlotsKeepBothClosedInEitherOrder)
+{
+    for (const auto& order : closingOrders)
+    {
+        SCOPED_TRACE (order.what);
+        TestHost::forgetSettings (productName());
+        ASSERT_TRUE (TestHost::replaceSettings (productName(), { { "initialized", "1" }, { "0", "-2" }, { "1", "5" } }));
+        auto first = loadPrepared();
+        ASSERT_TRUE (TestHost::replaceSettings (productName(), { { "initialized", "1" }, { "0", "-1" }, { "1", "-2" } }));
+        auto second = loadPrepared();
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+
+        sendController (*first, 7);
+        sendController (*second, 8);
+        close (first, second, order);
+
+        EXPECT_EQ (onDisk ("0"), "7") << "what the first instance learnt";
+        EXPECT_EQ (onDisk ("1"), "8") << "what the second instance learnt";
+        EXPECT_EQ (onDisk ("initialized"), "1");
+    }
+}
+
+// "Scale" is written when an editor closes, by its instance alone; another instance beside it,
+// which never read "Scale", learns a slot. Either closing last kept only its own copy.
+TEST_P (EverySettingsFile, AnEditorsScaleAndAnotherInstancesLearntSlotKeepBoth)
+{
+    if (! TestHost::Session::hasDisplay())
+        GTEST_SKIP() << "no X display for the editor";
+
+    for (const auto& order : closingOrders)
+    {
+        SCOPED_TRACE (order.what);
+        TestHost::forgetSettings (productName());
+        ASSERT_TRUE (TestHost::replaceSettings (productName(), { { "initialized", "1" }, { "1", "-2" } }));
+        auto second = loadPrepared();
+        ASSERT_TRUE (TestHost::replaceSettings (productName(), { { "initialized", "1" } }));
+        auto first = loadPrepared();
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+
+        {
+            // A first editor (no "Scale" yet) opens at half scale and stores it when it closes.
+            auto editor = first->openEditor();
+            ASSERT_NE (editor, nullptr);
+            editor->pump (100);
+        }
+        sendController (*second, 8);
+        close (first, second, order);
+
+        EXPECT_EQ (onDisk ("Scale").getDoubleValue(), 0.5) << "\"Scale\" is " << onDisk ("Scale");
+        EXPECT_EQ (onDisk ("1"), "8");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, EverySettingsFile, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EverySettingsFile);
+} // namespace
