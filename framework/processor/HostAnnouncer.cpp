@@ -25,5 +25,10 @@ void HostAnnouncer::announcePending()
     for (int index = 0; marked != 0; ++index, marked >>= 1)
         if ((marked & 1) != 0 && index < parameters.size())
             if (auto* parameter = parameters[index])
+            {
+                // A whole gesture: a host takes an edit only between its begin and its end.
+                parameter->beginChangeGesture();
                 parameter->sendValueChangedMessageToListeners (parameter->getValue());
+                parameter->endChangeGesture();
+            }
 }

@@ -11,7 +11,8 @@
 // message thread, so a value set in answer to a host edit (a ModeUp press stepping Mode) would never
 // reach the host: it would show and automate the old one. Marking a parameter takes no lock and
 // allocates nothing, from any thread; the timer then repeats each marked parameter's value, as it
-// stands by then, to its listeners (the wrapper among them) once, outside any callback of the host.
+// stands by then, to its listeners (the wrapper among them) once, as a gesture of its own, outside
+// any callback of the host.
 // A value the host has heard already is only heard again, unchanged.
 class HostAnnouncer : private juce::Timer
 {

@@ -105,6 +105,8 @@ public:
     {
         hostAnnouncer.announceLater (parameter);
     }
+    // What the announcer's timer does next, at once (message thread).
+    void announcePendingToHost() { hostAnnouncer.announcePending(); }
 
     int getMidiLearnIndex (const juce::String& parameterID) const;
     void dispatchMidiLearn (const juce::MidiBuffer& midiMessages);

@@ -46,6 +46,17 @@ protected:
 
     double mode() const { return chunkValues()["Mode"]; }
 
+    // A step the plug-in makes itself reaches the host a moment later, from the message thread, and
+    // the host hands it back with a later block: a press that met that echo in its own block would
+    // race it. Waits until the host holds the Mode the plug-in plays and one block has passed.
+    void untilTheHostAgreesOnTheMode()
+    {
+        const auto playing = (float) mode() / 3.0f;
+        EXPECT_TRUE (TestHost::pumpUntil ([&] { return std::abs (param ("Mode").getValue() - playing) < 1.0e-4f; }))
+            << "the host holds Mode at " << param ("Mode").getValue() * 3.0f;
+        processSilence();
+    }
+
     // A chunk of the processor's own form with some values changed.
     juce::MemoryBlock chunkWith (const std::map<juce::String, double>& changes) const
     {
@@ -184,6 +195,7 @@ TEST_F (SpindraThroughHost, EveryPressStepsOneModeAndTheEndsStayPut)
                 press (c.button);
             EXPECT_EQ (mode(), c.expectedMode);
             EXPECT_EQ (chunkValues().at (c.button), 0.0) << "released";
+            untilTheHostAgreesOnTheMode();
         }
     }
 }

@@ -1,5 +1,6 @@
 // What a parameter marked for the host is heard as: its value as it stands by the time the timer
-// runs, once, on the message thread, whichever thread marked it and however often.
+// runs, once, on the message thread, as a gesture of its own, whichever thread marked it and however
+// often.
 #include "framework/processor/HostAnnouncer.h"
 #include "framework/processor/tests/ProcessorTestSupport.h"
 
@@ -53,10 +54,19 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         heard.push_back ({ index, value, juce::MessageManager::getInstance()->isThisTheMessageThread() });
+        insideGesture.push_back (openGesture == index);
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { openGesture = index; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        EXPECT_EQ (openGesture, index);
+        openGesture = -1;
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     std::vector<Heard> heard;
+    std::vector<bool> insideGesture; // each value heard between its parameter's begin and end
+    int openGesture = -1;
 };
 
 void pumpFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
@@ -86,6 +96,8 @@ TEST (HostAnnouncer, RepeatsEachMarkedValueOnceOnTheMessageThreadAsItStandsThen)
 
         const std::vector<Wrapper::Heard> expected { { 0, 0.25f, true }, { 2, 0.75f, true } };
         EXPECT_EQ (wrapper.heard, expected);
+        EXPECT_EQ (wrapper.insideGesture, std::vector<bool> (expected.size(), true));
+        EXPECT_EQ (wrapper.openGesture, -1);
     }
     processor.removeListener (&wrapper);
 }

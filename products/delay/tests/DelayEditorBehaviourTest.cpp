@@ -406,6 +406,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     setPlain ("Time", 380.0f);
     reopen();
     editor->timerCallback();
+    processor->announcePendingToHost(); // the set-up's own Sync change, heard again first
     controls_test::HostEditLog log (*processor);
 
     const auto typeInto = [] (LabelKnob& knob, const juce::String& text)
@@ -415,22 +416,25 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
         knob.valueLabel.getCurrentTextEditor()->setText (text, false);
         knob.valueLabel.hideEditor (false);
     };
-    // The click reaches the button through the message loop: wait for its last edit to end.
-    const auto clickAndWaitFor = [&] (const std::string& lastLine)
+    using Lines = std::vector<std::string>;
+    // The click reaches the button through the message loop, and the value it rewrites is heard
+    // once more from the message thread (for a host edit of Sync, whose own notification the
+    // wrapper drops): wait for every gesture the click makes.
+    const auto clickAndWaitFor = [&] (const Lines& expected)
     {
         editor->syncToggle.button.triggerClick();
-        for (int turn = 0; turn < 500 && (log.lines.empty() || log.lines.back() != lastLine); ++turn)
+        for (int turn = 0; turn < 1000 && log.lines.size() < expected.size(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (log.lines, expected);
     };
-    using Lines = std::vector<std::string>;
 
     typeInto (editor->feedbackKnob, "40");
     EXPECT_EQ (log.lines, (Lines { "begin Feedback", "edit Feedback", "end Feedback" }));
     EXPECT_EQ (plain ("Feedback"), 40.0f);
 
     log.lines.clear();
-    clickAndWaitFor ("end SyncTIME");
-    EXPECT_EQ (log.lines, (Lines { "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME",
+                       "begin SyncTIME", "edit SyncTIME", "end SyncTIME" });
     EXPECT_EQ (plain ("SyncTIME"), 9.0f);
 
     editor->timerCallback(); // the time knob now moves the division
@@ -439,8 +443,8 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (log.lines, (Lines { "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
 
     log.lines.clear();
-    clickAndWaitFor ("end Time");
-    EXPECT_EQ (log.lines, (Lines { "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time" }));
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time",
+                       "begin Time", "edit Time", "end Time" });
     EXPECT_EQ (plain ("Time"), 667.0f);
 }
 
