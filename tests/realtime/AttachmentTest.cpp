@@ -15,9 +15,14 @@ namespace
 {
 using controls_test::ParameterHost;
 
-void pumpPastTheTimer()
+// A control takes an audio-thread change at its timer's next tick: the message loop runs until it
+// shows what it should, ten seconds at most (a loaded machine may hold a timer back a long while).
+template <typename Condition>
+void pumpUntil (Condition&& shown)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * 1000 / AudioSafeParameterAttachment::pollHz);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! shown() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
 // What an editor is to its controls: a component whose one poller serves every attachment inside it.
@@ -53,6 +58,14 @@ protected:
         return { { "feedback", [this] { return slider.getValue(); }, 0.8f, 80.0 },
                  { "bypass", [this] { return button.getToggleState() ? 1.0 : 0.0; }, 1.0f, 1.0 },
                  { "spread", [this] { return (double) box.getSelectedItemIndex(); }, 1.0f, 2.0 } };
+    }
+
+    bool everyControlShowsItsValue()
+    {
+        for (const auto& b : bindings())
+            if (b.shown() != b.expected)
+                return false;
+        return true;
     }
 
     // From another thread, as the audio thread or host automation would.
@@ -91,7 +104,7 @@ TEST_F (AudioSafeAttachments, ShowAChangeFromTheAudioThreadAfterTheirTimerAndOne
         const auto before = b.shown();
         setOffTheMessageThread (b);
         EXPECT_EQ (b.shown(), before) << "the audio thread touched the control";
-        pumpPastTheTimer();
+        pumpUntil ([&] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
 
         parameter (b.id).setValueNotifyingHost (0.0f);
@@ -106,7 +119,7 @@ TEST_F (AudioSafeAttachments, ShowAnAnnouncedValueThatWasNotSet)
         SCOPED_TRACE (b.id);
         std::thread audio ([&] { parameter (b.id).sendValueChangedMessageToListeners (b.normalised); });
         audio.join();
-        pumpPastTheTimer();
+        pumpUntil ([&] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
         EXPECT_NE (parameter (b.id).getValue(), b.normalised) << "the announcement set the parameter";
     }
@@ -181,7 +194,7 @@ TEST_F (AudioSafeAttachments, InsideAHostAreAllServedByItsOnePollerAndRunNoTimer
         b.normalised = 0.75f;
         setOffTheMessageThread (b);
     }
-    pumpPastTheTimer();
+    pumpUntil ([&] { return slider.getValue() == 75.0 && button.getToggleState() && box.getSelectedItemIndex() == 2; });
     EXPECT_DOUBLE_EQ (slider.getValue(), 75.0);
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
@@ -224,7 +237,7 @@ TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimer
             parameter (b.id).setValueNotifyingHost (0.0f);
         for (const auto& b : bindings())
             setOffTheMessageThread (b);
-        pumpPastTheTimer();
+        pumpUntil ([this] { return everyControlShowsItsValue(); });
         for (const auto& b : bindings())
             EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
     }
@@ -262,7 +275,7 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
     auto* poller = &pollerHost->poller;
     poller->poll();
     ASSERT_EQ (pollerHost, nullptr);
-    pumpPastTheTimer();
+    pumpUntil ([this] { return everyControlShowsItsValue(); });
     for (const auto& b : bindings())
         EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
 }

@@ -281,11 +281,13 @@ HostedRun driveThroughHost (const juce::File& bundle, bool learnt)
     // The learnt controller did reach the processor: controller 20 at 0 moves slot 0 to its start.
     if (learnt)
     {
-        TestHost::pumpMessages (50); // the host hands its queued automation to the controller first
+        // The host hands its queued automation to the edit controller first (reading the state
+        // flushes it), so that none of it lands after the controller; the controller then sets
+        // slot 0 in the very block that carries it.
+        plugin->getState();
         midi.clear();
         midi.addEvent (juce::MidiMessage::controllerEvent (3, 20, 0), 0);
         plugin->process (audio, midi);
-        TestHost::pumpMessages (50);
         EXPECT_NEAR (firstSlotValueInState (*plugin), 0.0f, 1.0e-3f) << "controller 20 did not reach slot 0";
     }
     return run;
