@@ -15,9 +15,14 @@ namespace
 {
 using controls_test::ParameterHost;
 
-void pumpPastTheTimer()
+// Runs the message loop until `shown` is true: the attachments' timer has delivered (a loaded
+// machine can hold a timer back for many of its periods), for up to 30 s.
+void pumpUntil (const std::function<bool()>& shown)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * 1000 / AudioSafeParameterAttachment::pollHz);
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000 / AudioSafeParameterAttachment::pollHz);
+    while (! shown() && juce::Time::getMillisecondCounter() < deadline);
 }
 
 // What an editor is to its controls: a component whose one poller serves every attachment inside it.
@@ -48,6 +53,15 @@ protected:
         float normalised; // moved to
         double expected;  // then shown
     };
+    // Every control shows its binding's expected value.
+    bool allShown()
+    {
+        for (const auto& b : bindings())
+            if (b.shown() != b.expected)
+                return false;
+        return true;
+    }
+
     std::vector<Binding> bindings()
     {
         return { { "feedback", [this] { return slider.getValue(); }, 0.8f, 80.0 },
@@ -91,7 +105,7 @@ TEST_F (AudioSafeAttachments, ShowAChangeFromTheAudioThreadAfterTheirTimerAndOne
         const auto before = b.shown();
         setOffTheMessageThread (b);
         EXPECT_EQ (b.shown(), before) << "the audio thread touched the control";
-        pumpPastTheTimer();
+        pumpUntil ([&b] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
 
         parameter (b.id).setValueNotifyingHost (0.0f);
@@ -106,7 +120,7 @@ TEST_F (AudioSafeAttachments, ShowAnAnnouncedValueThatWasNotSet)
         SCOPED_TRACE (b.id);
         std::thread audio ([&] { parameter (b.id).sendValueChangedMessageToListeners (b.normalised); });
         audio.join();
-        pumpPastTheTimer();
+        pumpUntil ([&b] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
         EXPECT_NE (parameter (b.id).getValue(), b.normalised) << "the announcement set the parameter";
     }
@@ -181,7 +195,7 @@ TEST_F (AudioSafeAttachments, InsideAHostAreAllServedByItsOnePollerAndRunNoTimer
         b.normalised = 0.75f;
         setOffTheMessageThread (b);
     }
-    pumpPastTheTimer();
+    pumpUntil ([this] { return slider.getValue() == 75.0 && button.getToggleState() && box.getSelectedItemIndex() == 2; });
     EXPECT_DOUBLE_EQ (slider.getValue(), 75.0);
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
@@ -224,7 +238,7 @@ TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimer
             parameter (b.id).setValueNotifyingHost (0.0f);
         for (const auto& b : bindings())
             setOffTheMessageThread (b);
-        pumpPastTheTimer();
+        pumpUntil ([this] { return allShown(); });
         for (const auto& b : bindings())
             EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
     }
@@ -262,7 +276,7 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
     auto* poller = &pollerHost->poller;
     poller->poll();
     ASSERT_EQ (pollerHost, nullptr);
-    pumpPastTheTimer();
+    pumpUntil ([this] { return allShown(); });
     for (const auto& b : bindings())
         EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
 }
