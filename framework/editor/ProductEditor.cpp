@@ -39,8 +39,8 @@ ProductEditor::~ProductEditor()
     stopTimer();
 
     if (auto* settings = getSettings())
-        if (settings->getDoubleValue (SettingsKey::scale, 0.0) != scale)
-            settings->setValue (SettingsKey::scale, scale);
+        if (settings->getDoubleValue (SettingsKey::scale, 0.0) != chosenScale)
+            settings->setValue (SettingsKey::scale, chosenScale);
 
     // The last editor of this plug-in file lets the shared look-and-feel go: stop it being the
     // default first, so nothing is left drawing with it.
@@ -55,9 +55,10 @@ void ProductEditor::completeConstruction()
     scale = settings != nullptr ? settings->getDoubleValue (SettingsKey::scale, 0.0) : 0.0;
     if (scale <= 0.0)
         scale = 0.5;
+    chosenScale = scale;
     setSize ((int) (baseWidth * scale), (int) (baseHeight * scale));
 
-    setResizeLimits (480, 248, baseWidth, baseHeight);
+    setResizeLimits (minimumWidth, minimumHeight, baseWidth, baseHeight);
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
     setResizable (true, true);
 
@@ -249,6 +250,11 @@ void ProductEditor::placeMeter (VUMeterCircle& meter, int x, float diameter, flo
 void ProductEditor::resized()
 {
     scale = getWidth() / (double) baseWidth;
+    // Sizes the window system gives the editor on its own (1 x 1 while the host takes the window
+    // down, its geometry of the moment when JUCE's XEmbed handshake ends late) can lie outside the
+    // limits: laid out, but not kept as the size to open at next time.
+    if (getWidth() >= minimumWidth && getWidth() <= baseWidth && getHeight() >= minimumHeight && getHeight() <= baseHeight)
+        chosenScale = scale;
     rescaleButtonImages();
     applyButtonImages();
 

@@ -58,6 +58,8 @@ public:
 
     static constexpr int baseWidth = 1200;
     static constexpr int baseHeight = 620;
+    static constexpr int minimumWidth = 480;
+    static constexpr int minimumHeight = 248;
     static constexpr int tooltipsOnDelayMs = 700;
     static constexpr int tooltipsOffDelayMs = 2147483647;
 
@@ -222,6 +224,8 @@ public:
 
 private:
     double scale = 0.5;
+    // What closing stores: the scale of the last size within the resize limits.
+    double chosenScale = 0.5;
     int tooltipDelayMs = tooltipsOffDelayMs;
     ParameterPoller parameterPoller;
     // Made at the first paint after a change of size (or of the window colour), then only drawn.

@@ -1,7 +1,10 @@
 // Editors need an X display. When the test command has none (no DISPLAY, or one that does not
-// open), this process starts a private Xvfb of its own before anything else touches X, and ends
-// it when it exits. XInitThreads comes first: a hosted editor's X calls come from more than one
+// answer for a while), this process starts a private Xvfb of its own before anything else touches
+// X, and ends it when it exits; -noreset, or it would refuse connections each time this process's
+// last one closed. XInitThreads comes first: a hosted editor's X calls come from more than one
 // thread.
+#include "framework/controls/tests/XDisplay.h"
+
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -18,16 +21,6 @@
 
 namespace
 {
-bool displayOpens()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return false;
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay (display);
-    return true;
-}
 
 // CTest's discovery only lists the tests: no display for that.
 bool onlyListing()
@@ -43,7 +36,7 @@ public:
     VirtualDisplay()
     {
         XInitThreads();
-        if (onlyListing() || displayOpens())
+        if (onlyListing() || nembra_test::displayAnswers())
             return;
 
         int channel[2];
@@ -61,7 +54,7 @@ public:
             }
             const auto fd = std::to_string (channel[1]);
             execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                    (char*) nullptr);
+                    "-noreset", (char*) nullptr);
             _exit (127);
         }
         close (channel[1]);

@@ -36,8 +36,9 @@ TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
 
     open();
     editor->setSize (1200, 620);
-    editor->pump (300);
-    auto image = editor->grab();
+    auto image = editor->grabWhen ([] (const juce::Image& shown)
+                                   { return centreOf (shown, 1091, 361, 18, 1.0).getARGB() == 0xffffffffu
+                                         && centreOf (shown, 1156, 520, 18, 1.0).getARGB() == 0xffff0000u; });
     EXPECT_EQ (centreOf (image, 1091, 361, 18, 1.0).getARGB(), 0xffffffffu) << "Stereo on: white";
     EXPECT_EQ (centreOf (image, 1156, 520, 18, 1.0).getARGB(), 0xffff0000u) << "Effect on: red";
     const auto lamp = centreOf (image, 91, 322, 18, 1.0);
@@ -48,8 +49,9 @@ TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
     plugin->setNormalised (param ("Stereo"), 0.0f);
     plugin->setNormalised (param ("Bypass"), 0.0f);
     TestHost::renderSilence (*plugin, 4410, 441); // the changes reach the processor with the audio
-    editor->pump (300);
-    image = editor->grab();
+    image = editor->grabWhen ([] (const juce::Image& shown)
+                              { return centreOf (shown, 1091, 361, 18, 1.0).getARGB() != 0xffffffffu
+                                    && centreOf (shown, 1156, 520, 18, 1.0).getARGB() != 0xffff0000u; });
     for (const auto& [x, y] : { std::pair { 1091, 361 }, std::pair { 1156, 520 } })
     {
         const auto unlit = centreOf (image, x, y, 18, 1.0);

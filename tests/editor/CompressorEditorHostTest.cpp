@@ -61,14 +61,22 @@ TEST_F (CompressorEditorThroughHost, GainReductionOfTheAudioClosesTheDisplayFrom
     open();
     editor->setSize (1200, 620);
     play (0.1f);
-    editor->pump (300);
-    auto image = editor->grab();
     struct Case
     {
         double share;
         bool bar;
     };
     const Case compressing[] = { { 0.03, true }, { 0.40, true }, { 0.48, false }, { 0.52, false }, { 0.60, true }, { 0.97, true } };
+    auto image = editor->grabWhen ([&compressing] (const juce::Image& shown)
+    {
+        for (const auto& c : compressing)
+        {
+            const auto p = displayPoint (1.0, c.share);
+            if (isCyanBar (shown.getPixelAt (p.x, p.y)) != c.bar)
+                return false;
+        }
+        return true;
+    });
     for (const auto& c : compressing)
     {
         const auto p = displayPoint (1.0, c.share);
@@ -79,8 +87,13 @@ TEST_F (CompressorEditorThroughHost, GainReductionOfTheAudioClosesTheDisplayFrom
 
     plugin->setNormalised (param ("Bypass"), 0.0f);
     play (0.1f);
-    editor->pump (300);
-    image = editor->grab();
+    image = editor->grabWhen ([] (const juce::Image& shown)
+    {
+        for (const double share : { 0.03, 0.40, 0.60, 0.97 })
+            if (const auto p = displayPoint (1.0, share); shown.getPixelAt (p.x, p.y).getARGB() != 0xff131415u)
+                return false;
+        return true;
+    });
     for (const double share : { 0.03, 0.40, 0.60, 0.97 })
     {
         const auto p = displayPoint (1.0, share);

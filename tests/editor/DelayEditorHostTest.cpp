@@ -50,7 +50,7 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
         EXPECT_LE (size.getHeight(), 620);
 
         // The plug-in's own window follows, and lays itself out at the new scale.
-        const auto image = editor->grab();
+        const auto image = grabPainted();
         ASSERT_EQ (image.getBounds(), size.withZeroOrigin());
         const auto band = bandPoint (size.getWidth() / 1200.0);
         EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u);

@@ -16,8 +16,7 @@ protected:
 
     void SetUp() override
     {
-        if (! TestHost::Session::hasDisplay())
-            GTEST_SKIP() << "no X display for the editor";
+        NEMBRA_NEEDS_X_DISPLAY();
         TestHost::forgetSettings (productName);
         ASSERT_TRUE (load());
     }
@@ -66,6 +65,23 @@ protected:
                  juce::roundToInt (248.0 * scale - radius * std::cos (angle)) };
     }
 
+    // The band's colour where it belongs at this scale, in a grab of this size: the plug-in has
+    // painted at that scale (before, the host's black or the picture at the old scale shows there).
+    static bool showsBandAtScale (const juce::Image& image, int width, int height)
+    {
+        const auto band = bandPoint (width / 1200.0);
+        return image.getBounds() == juce::Rectangle<int> (0, 0, width, height)
+            && image.getPixelAt (band.x, band.y).getARGB() == 0xff1b0e15u;
+    }
+
+    // A grab once the plug-in has painted the window at the size it has now (bounded).
+    juce::Image grabPainted() const
+    {
+        const auto size = editor->bounds();
+        return editor->grabWhen ([size] (const juce::Image& image)
+                                 { return showsBandAtScale (image, size.getWidth(), size.getHeight()); });
+    }
+
     // The plug-in drew this window at this scale: the band where it belongs at that scale, the
     // background picture in many colours elsewhere, and the product's own marks.
     void expectPaintedAtScale (const juce::Image& image, double scale) const
@@ -92,8 +108,7 @@ protected:
         EXPECT_EQ (editor->bounds().getWidth(), width);
         EXPECT_EQ (editor->bounds().getHeight(), height);
 
-        editor->pump (300);
-        const auto image = editor->grab();
+        const auto image = grabPainted();
         ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, width, height));
         expectPaintedAtScale (image, width / 1200.0);
         EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
@@ -131,8 +146,7 @@ protected:
         open();
         EXPECT_EQ (editor->bounds().getWidth(), 1200);
         EXPECT_EQ (editor->bounds().getHeight(), 620);
-        editor->pump (200);
-        expectPaintedAtScale (editor->grab(), 1.0);
+        expectPaintedAtScale (grabPainted(), 1.0);
     }
 
     std::unique_ptr<TestHost::HostedEditor> editor;

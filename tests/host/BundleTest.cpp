@@ -119,8 +119,7 @@ TEST_P (EveryBundle, RestoresItsOwnHostStateIntoAFreshInstance)
 
 TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
 {
-    if (! TestHost::Session::hasDisplay())
-        GTEST_SKIP() << "no X display for the editor";
+    NEMBRA_NEEDS_X_DISPLAY();
 
     auto plugin = TestHost::loadOrFail (GetParam().bundle);
     ASSERT_NE (plugin, nullptr);
@@ -131,13 +130,12 @@ TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
         SCOPED_TRACE (opening == 0 ? "first opening" : "second opening");
         auto editor = plugin->openEditor();
         ASSERT_NE (editor, nullptr);
-        editor->pump (300);
-
         const auto bounds = editor->bounds();
         EXPECT_GT (bounds.getWidth(), 100);
         EXPECT_GT (bounds.getHeight(), 100);
 
-        const auto image = editor->grab();
+        // Once the plug-in has painted.
+        const auto image = editor->grabWhen ([] (const juce::Image& shown) { return TestHost::coloursIn (shown, 3) > 20u; });
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getBounds(), bounds.withZeroOrigin());
 
@@ -315,8 +313,7 @@ juce::Image presetBoxOnceItDiffersFrom (TestHost::HostedEditor& editor, const ju
 // shows otherwise there.
 TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestoresIt)
 {
-    if (! TestHost::Session::hasDisplay())
-        GTEST_SKIP() << "no X display for the editor";
+    NEMBRA_NEEDS_X_DISPLAY();
 
     const auto& productName = GetParam().productName;
     TestHost::forgetSettings (productName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/tests/XDisplay.h"
 #include "tests/host/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "tests/host/TestHost.h"
 
+#include "framework/controls/tests/XDisplay.h"
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
@@ -162,12 +164,7 @@ Session::~Session()
 
 bool Session::hasDisplay()
 {
-    if (auto* display = XOpenDisplay (nullptr))
-    {
-        XCloseDisplay (display);
-        return true;
-    }
-    return false;
+    return nembra_test::displayAnswers();
 }
 
 void pumpMessages (int milliseconds)
@@ -338,7 +335,8 @@ void Plugin::prepare (double sampleRate, int blockSize)
     // reaches the host on its message loop, as in a DAW. Run the loop until the host holds the
     // figure the plug-in gives (at once when nothing changed); one that never announces it
     // leaves the host with the old figure.
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    // Generous: a sanitizer build on a loaded machine is slow to get there.
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
     while (plugin->getLatencySamples() != latencyOfThePlugInItself (*plugin) && juce::Time::getMillisecondCounter() < deadline)
         pumpMessages (5);
 }
@@ -503,7 +501,8 @@ HostedEditor::HostedEditor (std::unique_ptr<juce::AudioProcessorEditor> editor) 
         }
 
     view->setVisible (true);
-    pump (300);
+    // The plug-in's window arrives through its own X connection and message loop.
+    waitForPluginWindow();
     // The plug-in's own JUCE may have put Xlib's default handler back while it set up its view.
     installQuietXErrorHandler();
 }
@@ -526,7 +525,65 @@ HostedEditor::~HostedEditor()
 void HostedEditor::setSize (int width, int height)
 {
     view->setSize (width, height);
-    pump (200);
+    waitForPluginWindow();
+}
+
+void HostedEditor::waitForPluginWindow()
+{
+    // The host window takes its size at once; the plug-in's window is resized by the plug-in's
+    // X connection (and by JUCE's XEmbed host, on its own message loop).
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    auto followed = [this] { return pluginWindowBounds().getBottomRight() == view->getLocalBounds().getBottomRight(); };
+    do
+        pumpMessages (10);
+    while (! followed() && juce::Time::getMillisecondCounter() < deadline);
+}
+
+juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
+{
+    auto* peer = view->getPeer();
+    if (peer == nullptr)
+        return {};
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    // Our window, JUCE's XEmbed host window in it, the plug-in's window in that.
+    auto firstChildOf = [display] (Window parent) -> Window
+    {
+        Window root = 0, parentOfParent = 0, first = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0 && children != nullptr)
+        {
+            if (count > 0)
+                first = children[0];
+            XFree (children);
+        }
+        return first;
+    };
+    juce::Rectangle<int> result;
+    if (const auto embedding = firstChildOf ((Window) (juce::pointer_sized_uint) peer->getNativeHandle()))
+        if (const auto plugInWindow = firstChildOf (embedding))
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, plugInWindow, &attributes) != 0 && attributes.map_state == IsViewable)
+                result = { attributes.x, attributes.y, attributes.width, attributes.height };
+        }
+    XCloseDisplay (display);
+    return result;
+}
+
+juce::Image HostedEditor::grabWhen (const std::function<bool (const juce::Image&)>& shows, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        pumpMessages (20);
+        auto image = grab();
+        if ((image.isValid() && shows (image)) || juce::Time::getMillisecondCounter() >= deadline)
+            return image;
+    }
 }
 
 void HostedEditor::pump (int milliseconds)

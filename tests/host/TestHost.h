@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,10 +59,13 @@
 //   auto editor = plugin->openEditor(); nullptr when there is no display or no editor; the editor
 //                                       sits in a window of its own on the desktop (destroy it before
 //                                       its plug-in)
+//   editor->setSize (w, h)              the host's resize; returns once the plug-in's X window follows
 //   editor->pump (ms)                   runs the message loop (the plug-in's view paints)
 //   editor->grab()                      the window's pixels from the X server (the plug-in's own X
 //                                       child window included), also while other windows cover it;
 //                                       createComponentSnapshot cannot see it
+//   editor->grabWhen (shows)            grabs until shows (image) is true (the plug-in has painted
+//                                       what the test waits for), within a generous bound
 //   TestHost::renderComponent (c)       an in-process component painted into an image
 //   TestHost::writeArtefact (image, n)  PNG into NEMBRA_ARTEFACTS_DIR (returns the file)
 namespace TestHost
@@ -72,7 +76,8 @@ public:
     Session();
     ~Session();
 
-    // True when an X display can be opened (editors need one).
+    // True when the X display given (DISPLAY) opens, asked again for a while when it refuses
+    // (nembra_test::displayAnswers); false at once without DISPLAY. Editors need one.
     static bool hasDisplay();
 
 private:
@@ -171,11 +176,21 @@ public:
 
     juce::AudioProcessorEditor& editor() noexcept { return *view; }
     juce::Rectangle<int> bounds() const { return view->getBounds(); }
+    // The host's resize (through the plug-in's constraints, as a DAW asks); returns once the
+    // plug-in's own X window has the size the host window took.
     void setSize (int width, int height);
     void pump (int milliseconds);
     juce::Image grab();
+    // Grabs until the picture shows what `shows` looks for (the plug-in paints on its own message
+    // loop, after a resize or an open), for up to `timeoutMs`; the last grab either way.
+    juce::Image grabWhen (const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 30000);
+    // The size of the plug-in's own X window inside the host window, as the X server has it
+    // (empty while there is none).
+    juce::Rectangle<int> pluginWindowBounds() const;
 
 private:
+    void waitForPluginWindow();
+
     std::unique_ptr<juce::AudioProcessorEditor> view;
     // Our own X connection that keeps the window drawn off-screen (see the constructor).
     void* offscreenDisplay = nullptr;

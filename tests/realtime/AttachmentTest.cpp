@@ -15,14 +15,14 @@ namespace
 {
 using controls_test::ParameterHost;
 
-// A control takes an audio-thread change at its timer's next tick: the message loop runs until it
-// shows what it should, ten seconds at most (a loaded machine may hold a timer back a long while).
-template <typename Condition>
-void pumpUntil (Condition&& shown)
+// Runs the message loop until `shown` is true: the attachments' timer has delivered (a loaded
+// machine can hold a timer back for many of its periods), for up to 30 s.
+void pumpUntil (const std::function<bool()>& shown)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    while (! shown() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000 / AudioSafeParameterAttachment::pollHz);
+    while (! shown() && juce::Time::getMillisecondCounter() < deadline);
 }
 
 // What an editor is to its controls: a component whose one poller serves every attachment inside it.
@@ -53,19 +53,20 @@ protected:
         float normalised; // moved to
         double expected;  // then shown
     };
-    std::vector<Binding> bindings()
-    {
-        return { { "feedback", [this] { return slider.getValue(); }, 0.8f, 80.0 },
-                 { "bypass", [this] { return button.getToggleState() ? 1.0 : 0.0; }, 1.0f, 1.0 },
-                 { "spread", [this] { return (double) box.getSelectedItemIndex(); }, 1.0f, 2.0 } };
-    }
-
-    bool everyControlShowsItsValue()
+    // Every control shows its binding's expected value.
+    bool allShown()
     {
         for (const auto& b : bindings())
             if (b.shown() != b.expected)
                 return false;
         return true;
+    }
+
+    std::vector<Binding> bindings()
+    {
+        return { { "feedback", [this] { return slider.getValue(); }, 0.8f, 80.0 },
+                 { "bypass", [this] { return button.getToggleState() ? 1.0 : 0.0; }, 1.0f, 1.0 },
+                 { "spread", [this] { return (double) box.getSelectedItemIndex(); }, 1.0f, 2.0 } };
     }
 
     // From another thread, as the audio thread or host automation would.
@@ -104,7 +105,7 @@ TEST_F (AudioSafeAttachments, ShowAChangeFromTheAudioThreadAfterTheirTimerAndOne
         const auto before = b.shown();
         setOffTheMessageThread (b);
         EXPECT_EQ (b.shown(), before) << "the audio thread touched the control";
-        pumpUntil ([&] { return b.shown() == b.expected; });
+        pumpUntil ([&b] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
 
         parameter (b.id).setValueNotifyingHost (0.0f);
@@ -119,7 +120,7 @@ TEST_F (AudioSafeAttachments, ShowAnAnnouncedValueThatWasNotSet)
         SCOPED_TRACE (b.id);
         std::thread audio ([&] { parameter (b.id).sendValueChangedMessageToListeners (b.normalised); });
         audio.join();
-        pumpUntil ([&] { return b.shown() == b.expected; });
+        pumpUntil ([&b] { return b.shown() == b.expected; });
         EXPECT_DOUBLE_EQ (b.shown(), b.expected);
         EXPECT_NE (parameter (b.id).getValue(), b.normalised) << "the announcement set the parameter";
     }
@@ -194,7 +195,7 @@ TEST_F (AudioSafeAttachments, InsideAHostAreAllServedByItsOnePollerAndRunNoTimer
         b.normalised = 0.75f;
         setOffTheMessageThread (b);
     }
-    pumpUntil ([&] { return slider.getValue() == 75.0 && button.getToggleState() && box.getSelectedItemIndex() == 2; });
+    pumpUntil ([this] { return slider.getValue() == 75.0 && button.getToggleState() && box.getSelectedItemIndex() == 2; });
     EXPECT_DOUBLE_EQ (slider.getValue(), 75.0);
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
@@ -237,7 +238,7 @@ TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimer
             parameter (b.id).setValueNotifyingHost (0.0f);
         for (const auto& b : bindings())
             setOffTheMessageThread (b);
-        pumpUntil ([this] { return everyControlShowsItsValue(); });
+        pumpUntil ([this] { return allShown(); });
         for (const auto& b : bindings())
             EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
     }
@@ -275,7 +276,7 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
     auto* poller = &pollerHost->poller;
     poller->poll();
     ASSERT_EQ (pollerHost, nullptr);
-    pumpUntil ([this] { return everyControlShowsItsValue(); });
+    pumpUntil ([this] { return allShown(); });
     for (const auto& b : bindings())
         EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
 }

@@ -81,8 +81,7 @@ TEST_P (EverySettingsFile, TwoInstancesLearningDifferentSlotsKeepBothClosedInEit
 // which never read "Scale", learns a slot. Either closing last kept only its own copy.
 TEST_P (EverySettingsFile, AnEditorsScaleAndAnotherInstancesLearntSlotKeepBoth)
 {
-    if (! TestHost::Session::hasDisplay())
-        GTEST_SKIP() << "no X display for the editor";
+    NEMBRA_NEEDS_X_DISPLAY();
 
     for (const auto& order : closingOrders)
     {

@@ -5,6 +5,7 @@
 #include "framework/controls/QuibbButton.h"
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
+#include "framework/controls/tests/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,9 @@ namespace
 {
 struct RightButtonDrag : ::testing::Test
 {
-    RightButtonDrag()
+    void SetUp() override
     {
+        NEMBRA_NEEDS_X_DISPLAY();
         toggle.button.setButtonText ("white");
         toggle.attachToParameter (host.state, "bypass");
         picture.button.setClickingTogglesState (true);
@@ -31,6 +33,7 @@ struct RightButtonDrag : ::testing::Test
         window.addToDesktop (0);
         window.setVisible (true);
         runMessageLoop();
+        ASSERT_NE (window.getPeer(), nullptr) << "the window did not reach the display";
     }
 
     ~RightButtonDrag() override { window.removeFromDesktop(); }
@@ -68,7 +71,6 @@ struct RightButtonDrag : ::testing::Test
 
 TEST_F (RightButtonDrag, LeavesAToggleAndAPictureButtonAsTheyWere)
 {
-    ASSERT_NE (window.getPeer(), nullptr) << "no X display";
     ASSERT_FALSE (toggle.offersMidiLearnMenu());
     ASSERT_FALSE (picture.offersMidiLearnMenu());
 

@@ -1,6 +1,7 @@
 // The delay editor's behaviour in process: the GUI-size menu and its results, the stored scale and
 // tooltip settings, the timer's meter feed and lamp, the Time/SyncTIME rebinding and the delay type.
 #include "framework/controls/tests/ControlsTestUtil.h"
+#include "framework/controls/tests/XDisplay.h"
 #include "framework/editor/tests/ProductTestSupport.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
@@ -218,12 +219,10 @@ TEST_F (DelayEditorBehaviour, ResizeLimitsAndAspectRatioGoToTheConstrainer)
 
 //==============================================================================
 // Showing a pop-up puts a window on the desktop, which needs a display.
-bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 TEST_F (DelayEditorBehaviour, RightClickOnTheBackgroundOpensTheMenuALeftClickDoesNot)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no display for a pop-up menu";
+    NEMBRA_NEEDS_X_DISPLAY();
 
     editor->mouseDown (pressOn (*editor, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a left click opened a menu";
@@ -454,8 +453,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
 // however JUCE's 32-bit clock compares. On, each control's own tip.
 TEST_F (DelayEditorBehaviour, TooltipsOffGiveNoTipForAnyControlOnGiveEachItsOwn)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no X display for the editor's window";
+    NEMBRA_NEEDS_X_DISPLAY();
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

@@ -80,6 +80,26 @@ TEST_F (DelayEditorTest, ScaleIsStoredOnCloseAndRestoredOnNextOpen)
     EXPECT_DOUBLE_EQ (processor->appProperties.getUserSettings()->getDoubleValue ("Scale"), 1.0);
 }
 
+// A host taking the window down (JUCE's XEmbed host on Linux) can leave the editor a last size of
+// its own making, 1 x 1, just before it closes: closing keeps the size last chosen within the
+// limits, and the next open is usable.
+TEST_F (DelayEditorTest, ASizeOutsideTheLimitsJustBeforeClosingIsNotStored)
+{
+    struct Case { int width, height; };
+    const Case cases[] = { { 1, 1 }, { 10, 5 }, { 479, 248 }, { 2400, 1240 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor->setSize (1200, 620);
+        editor->setSize (c.width, c.height);
+        EXPECT_DOUBLE_EQ (editor->getScale(), c.width / 1200.0) << "laid out at the size it has";
+        reopen();
+        EXPECT_EQ (editor->getWidth(), 1200);
+        EXPECT_EQ (editor->getHeight(), 620);
+        EXPECT_DOUBLE_EQ (processor->appProperties.getUserSettings()->getDoubleValue ("Scale"), 1.0);
+    }
+}
+
 TEST_F (DelayEditorTest, PaintsBackgroundAndMeterBand)
 {
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
