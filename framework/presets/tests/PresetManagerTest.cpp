@@ -710,7 +710,8 @@ TEST_F (PresetManagerTest, FailedWritesAreReportedAndClaimNothing)
         EXPECT_EQ (presets.failureReports.size(), 1u) << "the user is told";
         EXPECT_EQ (processor->currentPresetPath, currentBefore);
         EXPECT_EQ (listener.currentChanges, 0);
-        EXPECT_EQ (bytesOf (c.target), bytesBefore);
+        // As text: JUCE compares two empty blocks through memcmp with no data, which is undefined.
+        EXPECT_EQ (bytesOf (c.target).toBase64Encoding(), bytesBefore.toBase64Encoding());
         EXPECT_TRUE (regularFile.existsAsFile());
         EXPECT_NE (livePresetName(), c.target.getFullPathName());
         presets.removeListener (&listener);
