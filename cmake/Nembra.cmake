@@ -48,6 +48,74 @@ if(NEMBRA_SANITIZE)
     add_compile_definitions(NEMBRA_SANITIZED=1)
 endif()
 
+# nembra_link_closure(<target> <out variable>)
+# Every target <target> links, directly or through others, itself first. Call it once all targets
+# exist (a deferred call at the end of the top-level configuration).
+function(nembra_link_closure target out)
+    set(seen "")
+    set(queue ${target})
+    while(queue)
+        list(POP_FRONT queue current)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" current "${current}")
+        if(current IN_LIST seen OR NOT TARGET "${current}")
+            continue()
+        endif()
+        list(APPEND seen "${current}")
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(libraries "${current}" ${property})
+            if(libraries)
+                list(APPEND queue ${libraries})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# nembra_use_juce_pch()
+# JUCE's headers take most of the time of each of our translation units, so every target of ours
+# that links JUCE compiles with the one precompiled header nembra_juce_pch makes (JUCE's audio
+# processors module and everything it includes), built once per build tree. Called once, at the
+# end of the top-level configuration, when every target exists.
+#
+# A precompiled header is used only with the flags it was made with, so:
+#  - executables get -fPIC after CMake's -fPIE (position-independent code works in a PIE);
+#  - the plug-ins' own targets keep their textual includes: JUCE's plug-in macros reach its
+#    headers there, and the header was made without them;
+#  - a target with a property NEMBRA_NO_JUCE_PCH set to true opts out (the fuzz target, whose
+#    instrumentation differs).
+# GCC's -Winvalid-pch (CMake adds it) and our -Werror make a header that does not fit fail the
+# build rather than silently cost its time; clang refuses one outright.
+function(nembra_use_juce_pch)
+    if(NOT TARGET nembra_juce_pch)
+        return()
+    endif()
+    set(directories "${PROJECT_SOURCE_DIR}")
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            get_target_property(opted_out ${target} NEMBRA_NO_JUCE_PCH)
+            get_target_property(plugin ${target} JUCE_IS_PLUGIN)
+            get_target_property(kind ${target} JUCE_TARGET_KIND_STRING)
+            if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+               OR target MATCHES "^nembra_juce(_pch)?$" OR opted_out OR plugin OR kind)
+                continue()
+            endif()
+            nembra_link_closure(${target} links)
+            if(NOT nembra_juce IN_LIST links)
+                continue()
+            endif()
+            set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM nembra_juce_pch)
+            if(type STREQUAL "EXECUTABLE")
+                target_compile_options(${target} PRIVATE -fPIC)
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
 # nembra_add_gtest(<target> SOURCES ... LIBS ... [ENV ...])
 # One GoogleTest executable; every test in it becomes a CTest test. ENV is added to each test's
 # environment (the CTest launcher also gives every test a private HOME, see tests/run_isolated.sh).
