@@ -24,6 +24,13 @@ target_compile_options(nembra_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     $<$<BOOL:${NEMBRA_WERROR}>:-Werror>)
 
+# LLVM's linker where it is installed: it links our executables in about a third of GNU ld's time,
+# the sanitizer builds' most of all. GCC and clang both take it.
+find_program(NEMBRA_LLD NAMES ld.lld DOC "LLVM's linker, used when found")
+if(NEMBRA_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 if(NEMBRA_SANITIZE)
     string(REPLACE ";" "," _nembra_sanitizers "${NEMBRA_SANITIZE}")
     add_compile_options(-fsanitize=${_nembra_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -1,11 +1,14 @@
 // What every built plug-in must do for a DAW, whatever the product: one test per bundle.
 #include "tests/host/ProductChecks.h"
+#include "framework/controls/tests/SamePixels.h"
 
 #include <functional>
 #include <limits>
 
 namespace
 {
+using controls_test::samePixels;
+
 class EveryBundle : public ::testing::TestWithParam<TestHost::Bundle>
 {
 };
@@ -280,17 +283,6 @@ juce::Image presetBoxOf (TestHost::HostedEditor& editor)
     const double scale = image.getWidth() / 1200.0;
     return image.getClippedImage (juce::Rectangle<double> (400.0, 14.0, 400.0, 40.0).transformedBy (juce::AffineTransform::scale ((float) scale))
                                       .toNearestInt());
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 // The preset box once it shows something other than `before` (the box with no preset restored):

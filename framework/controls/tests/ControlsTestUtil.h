@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/QuibbKnob.h"
+#include "framework/controls/tests/SamePixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -106,17 +107,6 @@ inline juce::Image render (int width, int height, const std::function<void (juce
     juce::Graphics g (image);
     draw (g);
     return image;
-}
-
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 inline bool isTransparent (const juce::Image& image, juce::Rectangle<int> area)
