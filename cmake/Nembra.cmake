@@ -93,7 +93,7 @@ endfunction()
 # GCC's -Winvalid-pch (CMake adds it) and our -Werror make a header that does not fit fail the
 # build rather than silently cost its time; clang refuses one outright.
 function(nembra_use_juce_pch)
-    if(NOT TARGET nembra_juce_pch)
+    if(NOT TARGET nembra_juce_pch) # NEMBRA_JUCE_PCH off
         return()
     endif()
     set(directories "${PROJECT_SOURCE_DIR}")
