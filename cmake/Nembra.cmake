@@ -78,6 +78,35 @@ function(nembra_link_closure target out)
     set(${out} "${seen}" PARENT_SCOPE)
 endfunction()
 
+# nembra_juce_users(<out variable>)
+# Every target of ours that compiles against JUCE: the executables and libraries whose link closure
+# has nembra_juce, less JUCE's own (nembra_juce and its header, the plug-ins' shared code and
+# format wrappers, whose sources JUCE's plug-in macros reach). Call it once all targets exist.
+function(nembra_juce_users out)
+    set(users "")
+    set(directories "${PROJECT_SOURCE_DIR}")
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            get_target_property(plugin ${target} JUCE_IS_PLUGIN)
+            get_target_property(kind ${target} JUCE_TARGET_KIND_STRING)
+            if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+               OR target MATCHES "^nembra_juce(_pch)?$" OR plugin OR kind)
+                continue()
+            endif()
+            nembra_link_closure(${target} links)
+            if(nembra_juce IN_LIST links)
+                list(APPEND users ${target})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${users}" PARENT_SCOPE)
+endfunction()
+
 # nembra_use_juce_pch()
 # JUCE's headers take most of the time of each of our translation units, so every target of ours
 # that links JUCE compiles with the one precompiled header nembra_juce_pch makes (JUCE's audio
@@ -96,31 +125,39 @@ function(nembra_use_juce_pch)
     if(NOT TARGET nembra_juce_pch) # NEMBRA_JUCE_PCH off
         return()
     endif()
-    set(directories "${PROJECT_SOURCE_DIR}")
-    while(directories)
-        list(POP_FRONT directories directory)
-        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-        list(APPEND directories ${subdirectories})
-        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            get_target_property(opted_out ${target} NEMBRA_NO_JUCE_PCH)
-            get_target_property(plugin ${target} JUCE_IS_PLUGIN)
-            get_target_property(kind ${target} JUCE_TARGET_KIND_STRING)
-            if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
-               OR target MATCHES "^nembra_juce(_pch)?$" OR opted_out OR plugin OR kind)
-                continue()
-            endif()
-            nembra_link_closure(${target} links)
-            if(NOT nembra_juce IN_LIST links)
-                continue()
-            endif()
-            set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM nembra_juce_pch)
-            if(type STREQUAL "EXECUTABLE")
-                target_compile_options(${target} PRIVATE -fPIC)
-            endif()
-        endforeach()
-    endwhile()
+    nembra_juce_users(targets)
+    foreach(target IN LISTS targets)
+        get_target_property(opted_out ${target} NEMBRA_NO_JUCE_PCH)
+        if(opted_out)
+            continue()
+        endif()
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM nembra_juce_pch)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            target_compile_options(${target} PRIVATE -fPIC)
+        endif()
+    endforeach()
+endfunction()
+
+# nembra_unity_build()
+# Every target of ours on JUCE compiles all its sources as one unity source (NEMBRA_UNITY_BUILD).
+# Each source on its own pays for loading JUCE's precompiled header (GCC's is hundreds of MB, paged
+# in again by every compiler), for parsing GoogleTest and for emitting the same inline JUCE and
+# GoogleTest code again; a unity source pays once. JUCE's own targets keep their sources: its
+# modules are unity sources already, and its plug-in wrappers' sources are not meant to share one.
+# Called once, at the end of the top-level configuration, when every target exists.
+function(nembra_unity_build)
+    if(NOT NEMBRA_UNITY_BUILD)
+        return()
+    endif()
+    nembra_juce_users(targets)
+    foreach(target IN LISTS targets)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+        # GCC takes a source included into the unity source for a header, and a test's class
+        # derived from a fixture in an anonymous namespace for a class every includer would
+        # define again; each source is included once, so that cannot happen here.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
 endfunction()
 
 # nembra_add_gtest(<target> SOURCES ... LIBS ... [ENV ...])

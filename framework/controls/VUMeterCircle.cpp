@@ -6,7 +6,7 @@
 namespace
 {
 constexpr juce::uint32 litWhite = 0xffe6e6e6;
-constexpr juce::uint32 red = 0xffff0000;
+constexpr juce::uint32 meterRed = 0xffff0000;
 constexpr juce::uint32 peakYellow = 0xffffff00;
 constexpr int firstRedRow = 40;
 
@@ -34,7 +34,7 @@ VUMeterCircle::VUMeterCircle()
     // 50 bars of 3 pixels with 2-pixel gaps; row 0 at the bottom.
     for (int i = 0; i < numBars; ++i)
     {
-        g.setColour (juce::Colour (i < firstRedRow ? 0xffffffff : red).withAlpha ((juce::uint8) 0x33));
+        g.setColour (juce::Colour (i < firstRedRow ? 0xffffffff : meterRed).withAlpha ((juce::uint8) 0x33));
         g.fillRect (0, 247 - 5 * i, backgroundWidth, 3);
     }
 }
@@ -104,14 +104,14 @@ void VUMeterCircle::paint (juce::Graphics& g)
 
     for (int k = 0; k <= n; ++k)
     {
-        g.setColour (juce::Colour (k <= firstRedRow ? litWhite : red));
+        g.setColour (juce::Colour (k <= firstRedRow ? litWhite : meterRed));
         g.fillRect (bar (k));
     }
 
     if (frac > 0.01f)
     {
         const auto alpha = frac >= 1.0f ? 255 : juce::roundToInt (frac * 255.0f);
-        g.setColour (juce::Colour (n < firstRedRow ? 0xffffffff : red).withAlpha ((juce::uint8) alpha));
+        g.setColour (juce::Colour (n < firstRedRow ? 0xffffffff : meterRed).withAlpha ((juce::uint8) alpha));
         g.fillRect (bar (n + 1));
     }
 

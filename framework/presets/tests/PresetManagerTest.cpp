@@ -19,21 +19,6 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return data;
 }
 
-float valueInFile (const juce::File& file, const juce::String& id)
-{
-    const auto xml = juce::parseXML (file);
-    if (xml == nullptr)
-        return -1.0f;
-    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-        if (param->getStringAttribute ("id") == id)
-            return (float) param->getDoubleAttribute ("value");
-    return -1.0f;
-}
-
-float mixInFile (const juce::File& file)
-{
-    return valueInFile (file, "Mix");
-}
 } // namespace
 
 class PresetManagerTest : public PresetTest

@@ -80,13 +80,6 @@ const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::
     return nullptr;
 }
 
-float mixInFile (const juce::File& file)
-{
-    if (const auto xml = juce::parseXML (file))
-        if (const auto* param = xml->getChildByAttribute ("id", "Mix"))
-            return (float) param->getDoubleAttribute ("value");
-    return -1.0f;
-}
 } // namespace
 
 class PresetMenuTest : public PresetTest

@@ -40,6 +40,23 @@ struct CountingListener : public PresetManager::Listener
     int currentChanges = 0;
 };
 
+// The value a state file stores for the parameter `id`, or -1 when it has none (or is no XML).
+inline float valueInFile (const juce::File& file, const juce::String& id)
+{
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return -1.0f;
+    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == id)
+            return (float) param->getDoubleAttribute ("value");
+    return -1.0f;
+}
+
+inline float mixInFile (const juce::File& file)
+{
+    return valueInFile (file, "Mix");
+}
+
 inline juce::File defaultUserFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)

@@ -8,9 +8,9 @@ namespace
 {
 constexpr int32_t opcode (int32_t group, int32_t operation) { return (int32_t) ((uint32_t) group << 16 | (uint32_t) operation); }
 
-constexpr int32_t query = 0x4E49;        // 'N' 'I'
-constexpr int32_t size = 0x4E69;         // 'N' 'i'
-constexpr int32_t announcement = 0x6E69; // 'n' 'i'
+constexpr int32_t queryGroup = 0x4E49;        // 'N' 'I'
+constexpr int32_t sizeGroup = 0x4E69;         // 'N' 'i'
+constexpr int32_t announcementGroup = 0x6E69; // 'n' 'i'
 
 // What one call leaves behind: the result and the bytes written through the data pointer.
 struct Reply
@@ -96,7 +96,7 @@ TEST_F (NksTest, QueriesAnswerFixedValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.operation);
-        const auto reply = call (opcode (query, c.operation), 0, c.data, before);
+        const auto reply = call (opcode (queryGroup, c.operation), 0, c.data, before);
         EXPECT_EQ (reply.result, c.expectedResult);
         EXPECT_EQ (reply.written, c.expectedWritten);
         EXPECT_EQ (reply.output, "");
@@ -117,12 +117,12 @@ TEST_F (NksTest, SizeQueriesFillTheRecordWhenGivenOne)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.operation);
-        const auto reply = call (opcode (size, c.operation), 0, Data::record);
+        const auto reply = call (opcode (sizeGroup, c.operation), 0, Data::record);
         EXPECT_EQ (reply.result, c.expectedResult);
         EXPECT_EQ (reply.record.size, c.expectedSize);
         EXPECT_EQ (reply.record.hostSends, c.expectedHostSends);
 
-        EXPECT_EQ (call (opcode (size, c.operation), 0, Data::none).result, c.expectedResult) << "without a record";
+        EXPECT_EQ (call (opcode (sizeGroup, c.operation), 0, Data::none).result, c.expectedResult) << "without a record";
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F (NksTest, AnnouncementsWriteOneFlushedLineEach)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.operation << " value " << c.value << " content " << c.content);
-        const auto reply = call (opcode (announcement, c.operation), c.value, c.data, c.content);
+        const auto reply = call (opcode (announcementGroup, c.operation), c.value, c.data, c.content);
         EXPECT_EQ (reply.result, c.expectedResult);
         EXPECT_EQ (reply.output, c.expectedOutput);
         EXPECT_EQ (reply.written, c.content) << "the host's data is only read";
@@ -165,7 +165,7 @@ TEST_F (NksTest, AnnouncementsWriteOneFlushedLineEach)
 TEST_F (NksTest, OtherGroupsAnswerNothingAndBothEntriesAgree)
 {
     const int32_t indices[] = { opcode (0x4E4A, 12), opcode (0x0000, 12), opcode (0x494E, 12), 12,
-                                opcode (query, 0x1000C), (int32_t) 0xFFFFFFFF, opcode (query, 12), opcode (size, 32) };
+                                opcode (queryGroup, 0x1000C), (int32_t) 0xFFFFFFFF, opcode (queryGroup, 12), opcode (sizeGroup, 32) };
     for (const auto index : indices)
     {
         SCOPED_TRACE (index);
