@@ -62,12 +62,12 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$supp/tsan.supp:print_suppressions=0"
 
-# clang, so that the libFuzzer target is built in the same tree (coverage instrumentation on
-# everything, as libFuzzer needs it) and JUCE's modules are compiled once for the tests and the
-# fuzzer alike.
+# clang, so that the libFuzzer target is built in the same tree and JUCE's modules are compiled
+# once for the tests and the fuzzer alike (fuzz/CMakeLists.txt puts libFuzzer's coverage onto the
+# code a chunk reaches, and only there).
 if wanted asan; then
     stage "AddressSanitizer + UndefinedBehaviorSanitizer (clang): build, with the fuzz target"
-    configure asan "-g1 -fsanitize=fuzzer-no-link" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    configure asan -g1 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         "-DNEMBRA_SANITIZE=address;undefined" -DNEMBRA_FUZZ=ON
     check cmake --build "$builds/asan" -j"$jobs"
     stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
