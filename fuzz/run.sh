@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Brings the state fuzzer up to date (configuring the folder with clang when it has no
-# configuration yet) and runs it for a bounded time (default 60 s), in a private home folder. Any
-# crash leaves its input in the run folder and makes this script fail; a crash input belongs in the
-# state tests as a case once understood.
+# configuration yet) and runs it for a bounded time (default 60 s of fuzzing, shared out among two
+# workers where there are two cores), in a private home folder. Any crash leaves its input in the
+# run folder and makes this script fail; a crash input belongs in the state tests as a case once
+# understood.
 #   bash fuzz/run.sh [seconds] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 seconds=${1:-60}
 build=${2:-build-fuzz}
@@ -33,5 +35,15 @@ cp fuzz/seeds/* "$run/corpus/"
 # in the list of libraries; the runtime is loaded all the same.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tests/run_isolated.sh "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus"
+# Two workers on two cores or more, each a fuzzer of its own over the one corpus (libFuzzer's
+# -jobs: each takes up what the other adds), for half the time each: the same fuzzing in half the
+# wall time. libFuzzer prints each worker's log as the worker ends; the logs (fuzz-<job>.log) stay
+# in the run folder.
+workers=$(( $(nproc) < 2 ? 1 : 2 ))
+per_worker=$(( (seconds + workers - 1) / workers ))
+binary=$(realpath "$binary")
+run=$(realpath "$run")
+cd "$run"
+rm -f fuzz-*.log
+"$root/tests/run_isolated.sh" "$binary" -jobs="$workers" -workers="$workers" -max_total_time="$per_worker" \
+    -max_len=4096 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer builds for CI, after the main build and its tests:
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer (clang): every test (unit tests, host tests,
-#      battery), then the libFuzzer target built in the same tree, run for 60 s (NEMBRA_FUZZ_SECONDS).
+#      battery), then the libFuzzer target built in the same tree, run for 60 s of fuzzing
+#      (NEMBRA_FUZZ_SECONDS; two workers of half that each on two cores or more).
 #   2. ThreadSanitizer, engines only (NEMBRA_WITH_JUCE=OFF, quick to build): the engine thread tests.
 #   3. ThreadSanitizer with JUCE: the battery's threaded host-level cases (automation from two
 #      threads with MIDI learn, state set from a background thread, two instances at once, the
