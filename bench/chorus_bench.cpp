@@ -10,7 +10,7 @@ namespace
 {
 using namespace nembra::bench;
 
-std::unique_ptr<ChorusEngine> makeEngine (bool stereo, float feedback, float timeMs)
+std::unique_ptr<ChorusEngine> makeChorusEngine (bool stereo, float feedback, float timeMs)
 {
     auto engine = std::make_unique<ChorusEngine>();
     engine->params.timeMs.exchange (timeMs);
@@ -26,14 +26,14 @@ std::unique_ptr<ChorusEngine> makeEngine (bool stereo, float feedback, float tim
 // Args: stereo 0/1, feedback in %, time in ms.
 void BM_ChorusEngine (benchmark::State& state)
 {
-    auto engine = makeEngine (state.range (0) != 0, (float) state.range (1) * 0.01f, (float) state.range (2));
+    auto engine = makeChorusEngine (state.range (0) != 0, (float) state.range (1) * 0.01f, (float) state.range (2));
     timeEngine (state, *engine, 100);
 }
 
 // Silence after 2 s of loud input with 90 % feedback: the cost must not rise as the tail decays.
 void BM_ChorusEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine (true, 0.9f, 25.0f);
+    auto engine = makeChorusEngine (true, 0.9f, 25.0f);
     timeSilentTail (state, *engine, 2.0);
 }
 } // namespace

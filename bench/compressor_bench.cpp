@@ -14,7 +14,7 @@ using namespace nembra::bench;
 using nembra::compressor::CompressorEngine;
 
 // Args: attack in 0.1 ms, release in ms, threshold in dB, ratio amount in %.
-std::unique_ptr<CompressorEngine> makeEngine (benchmark::State& state, bool bypassed = false)
+std::unique_ptr<CompressorEngine> makeCompressorEngine (benchmark::State& state, bool bypassed = false)
 {
     auto engine = std::make_unique<CompressorEngine>();
     engine->prepare (kBenchRate);
@@ -31,25 +31,25 @@ std::unique_ptr<CompressorEngine> makeEngine (benchmark::State& state, bool bypa
 
 void BM_CompressorEngine (benchmark::State& state)
 {
-    auto engine = makeEngine (state);
+    auto engine = makeCompressorEngine (state);
     timeEngine (state, *engine, blocksIn (1.0));
 }
 
 void BM_CompressorEngineMono (benchmark::State& state)
 {
-    auto engine = makeEngine (state);
+    auto engine = makeCompressorEngine (state);
     timeEngine (state, *engine, blocksIn (1.0), 1);
 }
 
 void BM_CompressorEngineBypassed (benchmark::State& state)
 {
-    auto engine = makeEngine (state, true);
+    auto engine = makeCompressorEngine (state, true);
     timeEngine (state, *engine, blocksIn (1.0));
 }
 
 void BM_CompressorEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine (state);
+    auto engine = makeCompressorEngine (state);
     timeSilentTail (state, *engine, 2.0);
 }
 } // namespace

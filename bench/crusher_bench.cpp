@@ -11,7 +11,8 @@ namespace
 using namespace nembra::bench;
 using nembra::crusher::CrusherEngine;
 
-std::unique_ptr<CrusherEngine> makeEngine (float rate, bool muLaw, float bits, float dither, bool bypassed = false)
+std::unique_ptr<CrusherEngine> makeCrusherEngine (float rate, bool muLaw, float bits, float dither,
+                                                  bool bypassed = false)
 {
     auto engine = std::make_unique<CrusherEngine>();
     engine->prepare (kBenchRate);
@@ -32,14 +33,14 @@ constexpr double kSettleSeconds = 1.0; // the glides settle
 // Args: rate in Hz, mu-law (0/1), bits, dither %.
 void BM_CrusherEngine (benchmark::State& state)
 {
-    auto engine = makeEngine ((float) state.range (0), state.range (1) != 0, (float) state.range (2),
+    auto engine = makeCrusherEngine ((float) state.range (0), state.range (1) != 0, (float) state.range (2),
                               (float) state.range (3) * 0.01f);
     timeEngine (state, *engine, blocksIn (kSettleSeconds));
 }
 
 void BM_CrusherEngineBypassed (benchmark::State& state)
 {
-    auto engine = makeEngine (8000.0f, false, 8.0f, 0.0f, true);
+    auto engine = makeCrusherEngine (8000.0f, false, 8.0f, 0.0f, true);
     timeEngine (state, *engine, 0);
 }
 
@@ -47,7 +48,7 @@ void BM_CrusherEngineBypassed (benchmark::State& state)
 // Args: rate in Hz, mu-law (0/1).
 void BM_CrusherEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine ((float) state.range (0), state.range (1) != 0, 8.0f, 0.0f);
+    auto engine = makeCrusherEngine ((float) state.range (0), state.range (1) != 0, 8.0f, 0.0f);
     timeSilentTail (state, *engine, kSettleSeconds);
 }
 } // namespace

@@ -11,7 +11,7 @@ namespace
 {
 using namespace nembra::bench;
 
-std::unique_ptr<DelayEngine> makeEngine (int type, float spin, float timeMs, float feedback)
+std::unique_ptr<DelayEngine> makeDelayEngine (int type, float spin, float timeMs, float feedback)
 {
     auto engine = std::make_unique<DelayEngine>();
     engine->prepare (kBenchRate);
@@ -28,7 +28,7 @@ std::unique_ptr<DelayEngine> makeEngine (int type, float spin, float timeMs, flo
 // Args: type (0 tape, 1..6 BBD 1024..32768), spin %, time in ms.
 void BM_DelayEngine (benchmark::State& state)
 {
-    auto engine = makeEngine ((int) state.range (0), (float) state.range (1), (float) state.range (2), 0.6f);
+    auto engine = makeDelayEngine ((int) state.range (0), (float) state.range (1), (float) state.range (2), 0.6f);
     timeEngine (state, *engine, 200); // the lines filled first
 }
 
@@ -36,7 +36,7 @@ void BM_DelayEngine (benchmark::State& state)
 // unguarded states would turn subnormal within the first two seconds of the run.
 void BM_DelayEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine ((int) state.range (0), 0.0f, 10.0f, 0.5f);
+    auto engine = makeDelayEngine ((int) state.range (0), 0.0f, 10.0f, 0.5f);
     timeSilentTail (state, *engine, 1.0);
 }
 } // namespace

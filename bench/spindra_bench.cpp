@@ -10,7 +10,7 @@ namespace
 {
 using namespace nembra::bench;
 
-std::unique_ptr<SpindraEngine> makeEngine (int mode, float amount)
+std::unique_ptr<SpindraEngine> makeSpindraEngine (int mode, float amount)
 {
     auto engine = std::make_unique<SpindraEngine>();
     engine->params.mode.exchange ((float) mode);
@@ -25,14 +25,14 @@ std::unique_ptr<SpindraEngine> makeEngine (int mode, float amount)
 // Args: mode 0..3, Depth and Rate in %.
 void BM_SpindraEngine (benchmark::State& state)
 {
-    auto engine = makeEngine ((int) state.range (0), (float) state.range (1) * 0.01f);
+    auto engine = makeSpindraEngine ((int) state.range (0), (float) state.range (1) * 0.01f);
     timeEngine (state, *engine, 100);
 }
 
 // Silence after 2 s of loud input: the cost must not rise as the filters ring down.
 void BM_SpindraEngineSilentTail (benchmark::State& state)
 {
-    auto engine = makeEngine ((int) state.range (0), 2.0f);
+    auto engine = makeSpindraEngine ((int) state.range (0), 2.0f);
     timeSilentTail (state, *engine, 2.0);
 }
 } // namespace
