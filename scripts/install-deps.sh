@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config lld
+    build-essential cmake ninja-build pkg-config lld
     juce-modules-source
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
