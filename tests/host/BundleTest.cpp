@@ -273,11 +273,16 @@ TEST_P (EveryBundle, DefaultPresetNamedWithHashAndPunctuationLoadsAndRestores)
     EXPECT_EQ (TestHost::chunkPresetNameOf (*reopened), preset.getFullPathName());
 }
 
-// The preset box of an open editor, as the window shows it: base bounds (400, 14, 400, 40) of the
-// 1200-wide canvas, at the editor's scale.
-juce::Image presetBoxOf (TestHost::HostedEditor& editor)
+// The plug-in has painted its editor: an X window it has not painted yet grabs as one colour.
+bool painted (const juce::Image& shown)
 {
-    const auto image = editor.grab();
+    return TestHost::coloursIn (shown, 3) > 20u;
+}
+
+// The preset box in a grab of the whole editor: base bounds (400, 14, 400, 40) of the 1200-wide
+// canvas, at the editor's scale.
+juce::Image presetBoxIn (const juce::Image& image)
+{
     if (! image.isValid())
         return {};
     const double scale = image.getWidth() / 1200.0;
@@ -285,19 +290,19 @@ juce::Image presetBoxOf (TestHost::HostedEditor& editor)
                                       .toNearestInt());
 }
 
-// The preset box once it shows something other than `before` (the box with no preset restored):
-// a restore off the plug-in's own message thread reaches the box on that thread. The last grab
-// when it never does.
+// The preset box once the editor has painted.
+juce::Image presetBoxOf (TestHost::HostedEditor& editor)
+{
+    return presetBoxIn (editor.grabWhen (painted));
+}
+
+// The preset box once the painted editor shows something other than `before` there (the box with
+// no preset restored): a restore off the plug-in's own message thread reaches the box on that
+// thread, and a window not painted yet differs from every box. The last grab when it never does.
 juce::Image presetBoxOnceItDiffersFrom (TestHost::HostedEditor& editor, const juce::Image& before)
 {
-    auto box = presetBoxOf (editor);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (samePixels (box, before) && juce::Time::getMillisecondCounter() < deadline)
-    {
-        editor.pump (50);
-        box = presetBoxOf (editor);
-    }
-    return box;
+    return presetBoxIn (editor.grabWhen ([&before] (const juce::Image& shown)
+                                         { return painted (shown) && ! samePixels (presetBoxIn (shown), before); }));
 }
 
 // Restored from a project, a preset named with a character a legal path drops ("Lead #2") shows in
