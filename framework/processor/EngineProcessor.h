@@ -10,7 +10,9 @@
 // then handed every parameter's value again; each block runs through it in place. An engine that
 // delays its output (getLatencySamples) reports that latency, and one with a bypass path of its
 // own (processBypassed) runs the host's bypass through it, so that the output stays as late
-// either way.
+// either way. Every engine keeps `wasBypassed`, the Effect switch as its last block saw it, and
+// starts from a cleared state when it comes back on: the host's bypass sets it too, so that what
+// the engine held before the host's bypass never plays after it.
 //
 // A product derives from EngineProcessor<ItsEngine>, describes its parameters in its constructor
 // and adds its editor and its reader of the older stream.
@@ -53,14 +55,15 @@ public:
         {
             juce::ScopedNoDenormals noDenormals;
             engine.processBypassed (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
-            // As after the Effect switch: the effect starts again from a cleared state when the
-            // host lets it run again, while the path that kept the output late has kept running.
-            engine.wasBypassed = true;
         }
         else
         {
             juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
         }
+        // As after the Effect switch: the effect starts again from a cleared state when the host
+        // lets it run again (a path that kept the output late has kept running). A plain flag of
+        // the audio thread's; the engine clears at the start of its next block.
+        engine.wasBypassed = true;
         // The knobs still turn while the host bypasses the effect, learnt controllers included.
         dispatchMidiLearn (midiMessages);
     }

@@ -368,6 +368,98 @@ TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestores
     folder.deleteRecursively();
 }
 
+//==============================================================================
+// Where a switch turns the effect off and on again: its engine must not start from what it held
+// before. Each case runs at two rates and block sizes.
+struct RateAndBlock
+{
+    double sampleRate;
+    int blockSize;
+};
+constexpr RateAndBlock switchRates[] = { { 44100.0, 512 }, { 96000.0, 256 } };
+
+// -60 dBFS. What a switched-on effect may play for silence; stale states left in the wet path
+// play tens of dB above it.
+constexpr float silenceLevel = 0.001f;
+
+// A block of noise comes out as it went in, only as late as the reported latency: the effect is
+// off (the samples the latency brings from before the block are not compared).
+void expectPassesThroughAsLateAsReported (TestHost::Plugin& plugin, int blockSize, juce::Random& random)
+{
+    const int latency = plugin.instance().getLatencySamples();
+    ASSERT_LT (latency, blockSize);
+    const auto input = TestHost::stereoNoise (blockSize, random);
+    const auto output = plugin.render (input, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = latency; i < blockSize; ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1.0e-6f)
+                << "the effect is still on: channel " << channel << ", sample " << i;
+}
+
+// The loudest sample the plug-in plays for this much stereo silence.
+float peakForSilence (TestHost::Plugin& plugin, int numSamples, int blockSize)
+{
+    juce::AudioBuffer<float> silence (2, numSamples);
+    silence.clear();
+    const auto output = plugin.render (silence, blockSize);
+    return output.getMagnitude (0, output.getNumSamples());
+}
+
+juce::String inDecibels (float level) { return juce::String (juce::Decibels::gainToDecibels (level, -200.0f), 1) + " dBFS"; }
+
+// A second of full-scale noise, then the host bypasses the plug-in (the wrapper's bypass switch,
+// as a DAW sets it) over half a second of silence and lets it run again: silence in plays
+// silence, not the lines and filters as they stood before the bypass.
+TEST_P (EveryBundle, PlaysSilenceForSilenceOnceTheHostsBypassEnds)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    auto& hostBypass = *plugin->instance().getBypassParameter();
+
+    juce::Random random (26);
+    for (const auto& [rate, blockSize] : switchRates)
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
+        plugin->prepare (rate, blockSize);
+        plugin->render (TestHost::stereoNoise ((int) rate, random), blockSize);
+
+        plugin->setNormalised (hostBypass, 1.0f);
+        expectPassesThroughAsLateAsReported (*plugin, blockSize, random);
+        TestHost::renderSilence (*plugin, (int) rate / 2, blockSize);
+
+        plugin->setNormalised (hostBypass, 0.0f);
+        const float peak = peakForSilence (*plugin, (int) rate / 2, blockSize);
+        EXPECT_LT (peak, silenceLevel) << "after the host's bypass, silence plays at " << inDecibels (peak);
+    }
+}
+
+// The same through the plug-in's own Effect switch: a second of noise with the effect on, half
+// a second of silence with it off, then on again with silence in, which plays silence.
+TEST_P (EveryBundle, PlaysSilenceForSilenceWhenItsEffectComesBackOn)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    auto& effect = TestHost::parameterOrStandIn (*plugin, "Bypass");
+    ASSERT_EQ (plugin->textAt (effect, 1.0f), "On");
+
+    juce::Random random (26);
+    for (const auto& [rate, blockSize] : switchRates)
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
+        plugin->prepare (rate, blockSize);
+        plugin->setNormalised (effect, 1.0f);
+        plugin->render (TestHost::stereoNoise ((int) rate, random), blockSize);
+
+        plugin->setNormalised (effect, 0.0f);
+        expectPassesThroughAsLateAsReported (*plugin, blockSize, random);
+        TestHost::renderSilence (*plugin, (int) rate / 2, blockSize);
+
+        plugin->setNormalised (effect, 1.0f);
+        const float peak = peakForSilence (*plugin, (int) rate / 2, blockSize);
+        EXPECT_LT (peak, silenceLevel) << "with Effect back on, silence plays at " << inDecibels (peak);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EveryBundle);
 } // namespace

@@ -168,11 +168,10 @@ double ChorusEngine::tailSeconds() const noexcept
 void ChorusEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const bool bypassedNow = params.bypassed.load();
+    // Back on: the whole wet path (lines, filters, feedback) starts from silence, so nothing held
+    // from before the switch comes out; the smoothers and the LFO carry on.
     if (wasBypassed && ! bypassedNow)
-    {
-        lineL.clear();
-        lineR.clear();
-    }
+        clearAudioState();
     wasBypassed = bypassedNow;
     if (bypassedNow || numChannels < 1)
         return;

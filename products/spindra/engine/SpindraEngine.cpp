@@ -81,11 +81,10 @@ int SpindraEngine::modeIndex (float mode) noexcept
 void SpindraEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const bool bypassedNow = params.bypassed.load();
+    // Back on: the lines and the band limits start from silence, the smoothers at their targets.
     if (wasBypassed && ! bypassedNow)
     {
-        leftLine.clear();
-        rightLine.clear();
-        centreLine.clear();
+        clearAudioState();
         snapSmoothers = true;
     }
     wasBypassed = bypassedNow;

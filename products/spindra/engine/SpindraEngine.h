@@ -112,8 +112,9 @@ private:
     std::atomic<double> tailSampleRate { 44100.0 };
     std::atomic<double> tailPole { 1.0 };
 
-    // Non-finite (or runaway) audio would poison the lines and filter states for good: at the end of
-    // such a block they start again from silence.
+    // Every state of the wet path back to silence: when Effect (or the host's bypass) lets the effect
+    // run again, and after a block of non-finite (or runaway) audio, which would otherwise poison the
+    // lines and filter states for good.
     void clearAudioState() noexcept;
     bool audioStateIsSane() const noexcept;
 };

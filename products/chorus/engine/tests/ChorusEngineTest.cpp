@@ -350,8 +350,9 @@ TEST (ChorusEngine, EffectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone)
     engine_checks::effectOffPassesAudioUntouchedAndLeavesMetersAndLfoAlone ([] { return makeEngine ({}); });
 }
 
-// Back on: the lines start from silence, while the smoothers carry on from where they stood.
-TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
+// Back on: the lines and every filter of the wet path start from silence, while the smoothers
+// carry on from where they stood.
+TEST (ChorusEngine, LeavingBypassClearsTheWetPathButNotTheSmoothers)
 {
     for (const bool bypassInBetween : { false, true })
     {
@@ -366,7 +367,7 @@ TEST (ChorusEngine, LeavingBypassClearsTheLinesOnly)
 
         const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, bypassInBetween);
         if (bypassInBetween)
-            EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 0.01);
+            EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 1.0e-12);
         else
             EXPECT_GT (maxAbs (after[0]), 0.1);
     }

@@ -215,6 +215,17 @@ TEST (SpindraEngine, LeavingBypassStartsFromClearedLines)
     }
 }
 
+// Loud noise through the wet path, then Effect off and on again with silence in: the band limits
+// start from silence with the lines, so nothing of what they held comes out.
+TEST (SpindraEngine, LeavingBypassStartsFromASilentWetPath)
+{
+    auto engine = makeEngine ({});
+    Buffer loud = { noise (4800, 0.9f, 3), noise (4800, 0.9f, 4) };
+    render (*engine, loud);
+    const Buffer after = engine_checks::silenceAfterOptionalBypass (*engine, true);
+    EXPECT_LT (std::max (maxAbs (after[0]), maxAbs (after[1])), 1.0e-12);
+}
+
 // lfoDisplay is the mean of the first slow and fast taps: parabolic sines at 0.79 Hz and 6.13 Hz times
 // Rate, scaled by the depth each mode gives them, starting at phase 0 (value 0.5 times depth).
 TEST (SpindraEngine, LfoDisplayFollowsTheParabolicSlowAndFastLfos)
