@@ -438,13 +438,18 @@ void ProductProcessor::loadDefaultPreset()
                              ? appProperties.getUserSettings()->getValue ("defaultPreset")
                              : juce::String();
 
-    defaultPresetFile = juce::File::isAbsolutePath (setting)
-                            ? fileFromStoredPathText (setting)
-                            : ProductFolders::factoryPresetFolder (identity.productName)
-                                  .getChildFile ("New Sound.xml");
+    const auto factoryDefault = ProductFolders::factoryPresetFolder (identity.productName).getChildFile ("New Sound.xml");
+    defaultPresetFile = juce::File::isAbsolutePath (setting) ? fileFromStoredPathText (setting) : factoryDefault;
 
+    // Only a state of this product's type is a default preset, as only such a chunk restores:
+    // another product's preset counts as no setting at all.
     auto tree = loadStateTreeFromFile (defaultPresetFile);
-    if (! tree.isValid())
+    if (tree.isValid() && ! tree.hasType (identity.stateType) && defaultPresetFile != factoryDefault)
+    {
+        defaultPresetFile = factoryDefault;
+        tree = loadStateTreeFromFile (defaultPresetFile);
+    }
+    if (! tree.isValid() || ! tree.hasType (identity.stateType))
         return;
 
     dropNonFiniteValues (tree);
