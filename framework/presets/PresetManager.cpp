@@ -344,7 +344,7 @@ void PresetManager::writePresetFile (const juce::File& chosen)
     }
 
     setCurrentPreset (chosen);
-    state.setProperty (presetNameProperty, chosen.getFullPathName(), nullptr);
+    processor.setPresetNameInState (chosen.getFullPathName());
     rescanPresets();
 }
 

@@ -46,6 +46,8 @@ public:
         virtual void loadFromFile (const juce::File& file) = 0;
         // The state tree's type: the root element of the product's preset files.
         virtual juce::String getStateType() const = 0;
+        // Sets "presetName" in the live state, which a host may be copying on another thread.
+        virtual void setPresetNameInState (const juce::String& name) = 0;
 
         // currentPresetPath and presetManager are read and written on the message thread (and by
         // the processor's constructor, before anything else sees them); legacyPresetName by the

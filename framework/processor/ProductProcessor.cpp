@@ -337,6 +337,8 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
 //==============================================================================
 void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The restore lock keeps out a preset's name being set in the live tree meanwhile.
+    const juce::ScopedLock lock (restoreLock);
     auto state = parameters.copyState();
 
     // A default preset or preset file of any root element is taken as the state; the chunk still
@@ -401,6 +403,15 @@ juce::ValueTree ProductProcessor::getState()
     const juce::ScopedLock lock (restoreLock);
     parameters.copyState();
     return parameters.state;
+}
+
+// Under the restore lock, which the host's getStateInformation holds while it copies the tree: the
+// two never meet. A new tree (as installState makes) would also do, but could put back a value
+// moved between its copy and its installation.
+void ProductProcessor::setPresetNameInState (const juce::String& name)
+{
+    const juce::ScopedLock lock (restoreLock);
+    parameters.state.setProperty ("presetName", name, nullptr);
 }
 
 void ProductProcessor::setState (const juce::ValueTree& newState)
