@@ -117,6 +117,20 @@ public:
     void setCurrentPreset (const juce::File& file);
     void loadCurrentPreset();
 
+    // What loading a preset file came to.
+    enum class LoadResult
+    {
+        loaded,   // the file is the current preset now, its state the processor's
+        noPreset, // no state of this product (another product's, damaged, empty): nothing changed
+        gone      // no such file: nothing changed
+    };
+    // Only a preset that loads becomes the current one; anything else changes nothing. Tells no
+    // one of a failure.
+    LoadResult loadPreset (const juce::File& file);
+    // A preset the user picked (the menu, "Load"): loaded, or else the user is told that the file
+    // holds no preset; a file gone since the last scan leaves the list.
+    void choosePreset (const juce::File& file);
+
     // The joined list: user presets take the flat indices 0 to U-1, factory presets the following.
     const juce::String* getPresetPath (int index) const;
     int getCurrentPresetIndex() const;
@@ -129,7 +143,7 @@ public:
     // The menu's commands and the results of their choosers.
     void savePreset();
     void launchSaveAsChooser();
-    void writePresetFile (const juce::File& chosen);
+    void writePresetFile (const juce::File& chosenFile);
     void launchLoadChooser();
     void loadChosenPreset (const juce::File& chosen);
     void setAsDefault();
