@@ -844,6 +844,21 @@ TEST_F (PresetManagerTest, SetAsDefaultIsWhatTheNextInstanceLoads)
     EXPECT_EQ (plainValue ("Mix"), 71.0f);
 }
 
+// A host project may name another product's preset as the current one: no new instance would
+// load it, so it never becomes the default.
+TEST_F (PresetManagerTest, SetAsDefaultTakesNoOtherProductsPreset)
+{
+    const auto other = userFolder().getChildFile ("Crusher Lead.xml");
+    ASSERT_TRUE (other.getParentDirectory().createDirectory()
+                 && other.replaceWithText ("<CrusherParams presetName=\"\"><PARAM id=\"Mix\" value=\"77\"/></CrusherParams>"));
+    restoreHostStateNaming (other);
+    ASSERT_EQ (processor->currentPresetPath, other);
+
+    auto& presets = makeManager();
+    presets.setAsDefault();
+    EXPECT_FALSE (settings().containsKey ("defaultPreset"));
+}
+
 TEST_F (PresetManagerTest, ShowFolderCreatesAMissingFolderThenOpensIt)
 {
     struct Case
