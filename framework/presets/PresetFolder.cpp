@@ -43,6 +43,11 @@ juce::String PresetFolder::getBaseName (const juce::String& fullPath)
     return dot > start ? fullPath.substring (start, dot) : fullPath.substring (start);
 }
 
+bool PresetFolder::isSamePath (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
 void PresetFolder::clear()
 {
     files.clear();
@@ -132,7 +137,7 @@ const juce::String* PresetFolder::getPresetPath (int index) const
 int PresetFolder::indexOf (const juce::String& presetPath) const
 {
     for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].equalsIgnoreCase (presetPath))
+        if (isSamePath (files[i], presetPath))
             return (int) i;
 
     auto offset = (int) files.size();
@@ -164,34 +169,62 @@ juce::String PresetFolder::getName() const
     return getBaseName (path);
 }
 
+// A preset that does not load (another product's in a shared folder, a damaged file, one deleted
+// since the scan) is passed over: the step goes on to the next one that does, but never round to
+// the current preset again. The first step is the plain one, so the only preset reloads itself.
 void PresetFolder::loadPrevious (int total)
 {
-    auto index = std::max (0, owner->getCurrentPresetIndex());
-    if (index == 0)
-        index = total;
-    --index;
+    const auto current = owner->getCurrentPresetIndex();
+    auto index = std::max (0, current);
+    auto anyGone = false;
 
-    if (const auto* presetPath = owner->getPresetPath (index))
+    for (int tried = 0; tried < total; ++tried)
     {
-        owner->setCurrentPreset (juce::File (*presetPath));
-        owner->loadCurrentPreset();
+        if (index == 0)
+            index = total;
+        --index;
+
+        const auto* presetPath = owner->getPresetPath (index);
+        if (presetPath == nullptr || (tried > 0 && index == current))
+            break;
+
+        const auto result = owner->loadPreset (juce::File (*presetPath));
+        if (result == PresetManager::LoadResult::loaded)
+            break;
+        anyGone = anyGone || result == PresetManager::LoadResult::gone;
     }
+
+    if (anyGone)
+        owner->rescanPresets();
 }
 
 void PresetFolder::loadNext (int total)
 {
-    auto index = std::max (0, owner->getCurrentPresetIndex());
-    if (index == total)
-        index = 0;
-    ++index;
+    const auto current = owner->getCurrentPresetIndex();
+    auto index = std::max (0, current);
+    auto anyGone = false;
 
-    const auto* presetPath = owner->getPresetPath (index);
-    if (presetPath == nullptr)
-        presetPath = owner->getPresetPath (0);
-
-    if (presetPath != nullptr)
+    for (int tried = 0; tried < total; ++tried)
     {
-        owner->setCurrentPreset (juce::File (*presetPath));
-        owner->loadCurrentPreset();
+        if (index == total)
+            index = 0;
+        ++index;
+
+        const auto* presetPath = owner->getPresetPath (index);
+        if (presetPath == nullptr)
+        {
+            index = 0;
+            presetPath = owner->getPresetPath (0);
+        }
+        if (presetPath == nullptr || (tried > 0 && index == current))
+            break;
+
+        const auto result = owner->loadPreset (juce::File (*presetPath));
+        if (result == PresetManager::LoadResult::loaded)
+            break;
+        anyGone = anyGone || result == PresetManager::LoadResult::gone;
     }
+
+    if (anyGone)
+        owner->rescanPresets();
 }

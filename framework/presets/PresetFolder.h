@@ -42,6 +42,9 @@ public:
     // A file's or folder's name without extension, cut from its full path at the last separator
     // and the last dot after it.
     static juce::String getBaseName (const juce::String& fullPath);
+    // Two full paths name the same file as the platform's file names compare (juce::File's own
+    // comparison): letter case counts where the file system tells "Pad.xml" from "pad.xml".
+    static bool isSamePath (const juce::String& a, const juce::String& b);
 
     PresetManager* owner;
     juce::String path;

@@ -196,7 +196,7 @@ void PresetManager::sortPresets()
 
 void PresetManager::setCurrentPreset (const juce::File& file)
 {
-    if (file.getFullPathName().equalsIgnoreCase (processor.currentPresetPath.getFullPathName()))
+    if (PresetFolder::isSamePath (file.getFullPathName(), processor.currentPresetPath.getFullPathName()))
         return;
 
     processor.setCurrentPresetPath (file);
@@ -211,23 +211,53 @@ bool PresetManager::holdsStateOfAnotherKind (const juce::File& file) const
 
 void PresetManager::loadCurrentPreset()
 {
-    const auto current = processor.currentPresetPath;
+    loadPreset (processor.currentPresetPath);
+}
+
+PresetManager::LoadResult PresetManager::loadPreset (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return LoadResult::gone;
 
     // The older binary stream never reads as XML, so XML is a state: the product's own, whatever
-    // its attributes, or else no preset of this product, which changes nothing.
-    if (const auto xml = parseStateFile (current))
+    // its attributes, or else no preset of this product.
+    if (const auto xml = parseStateFile (file))
     {
         if (xml->getTagName() != processor.getStateType())
-            return;
+            return LoadResult::noPreset;
 
         // The name inside the file is never used: the file's own path is the preset's name.
         auto tree = juce::ValueTree::fromXml (*xml);
-        tree.setProperty (presetNameProperty, current.getFullPathName(), nullptr);
+        tree.setProperty (presetNameProperty, file.getFullPathName(), nullptr);
+        setCurrentPreset (file);
         processor.setState (tree);
+        return LoadResult::loaded;
     }
-    else if (current.existsAsFile())
+
+    // Older binary presets were never ".xml": one that does not parse was cut short, edited by
+    // hand or saved in another encoding, and its text read as the older stream would send every
+    // value to its minimum. An empty file holds no preset of either kind.
+    if (file.getSize() == 0 || file.getFileName().endsWithIgnoreCase (getPresetFileExtension())
+        || ! juce::FileInputStream (file).openedOk())
+        return LoadResult::noPreset;
+
+    setCurrentPreset (file); // the older stream's reader names the state after the current preset
+    processor.loadFromFile (file);
+    return LoadResult::loaded;
+}
+
+void PresetManager::choosePreset (const juce::File& file)
+{
+    switch (loadPreset (file))
     {
-        processor.loadFromFile (current);
+        case LoadResult::loaded:
+            break;
+        case LoadResult::noPreset:
+            reportFailure ("Load", "No preset of " + getProductName() + " could be loaded from\n" + file.getFullPathName());
+            break;
+        case LoadResult::gone:
+            rescanPresets();
+            break;
     }
 }
 
@@ -321,14 +351,28 @@ void PresetManager::openSaveAsChooser (const juce::File& startingPoint)
                      [this] (const juce::File& chosen) { writePresetFile (chosen); } });
 }
 
-void PresetManager::writePresetFile (const juce::File& chosen)
+void PresetManager::writePresetFile (const juce::File& chosenFile)
 {
-    if (chosen.getFileName().isEmpty()) // a cancelled chooser
+    if (chosenFile.getFileName().isEmpty()) // a cancelled chooser
         return;
 
+    // Only the Windows chooser adds the extension to a name typed without one, and the list shows
+    // preset files only. The chooser warned about overwriting the name as typed, not this one: a
+    // preset already there is not replaced unasked.
+    auto chosen = chosenFile;
+    if (! hasPresetExtension (chosen))
+    {
+        chosen = chosen.getSiblingFile (chosen.getFileName() + getPresetFileExtension());
+        if (chosen.exists())
+        {
+            reportFailure ("Save as..", "A preset of that name is there already:\n" + chosen.getFullPathName()
+                                            + "\nNothing was saved. To replace it, choose it by its full name.");
+            return;
+        }
+    }
+
     // The file itself carries an empty name; the live state takes the file's path once it is written.
-    auto state = processor.getState();
-    auto unnamed = state.createCopy();
+    auto unnamed = processor.getState().createCopy();
     unnamed.setProperty (presetNameProperty, juce::String(), nullptr);
 
     // On a new system nothing has made the user preset folder yet.
@@ -344,7 +388,7 @@ void PresetManager::writePresetFile (const juce::File& chosen)
     }
 
     setCurrentPreset (chosen);
-    state.setProperty (presetNameProperty, chosen.getFullPathName(), nullptr);
+    processor.setPresetNameInState (chosen.getFullPathName());
     rescanPresets();
 }
 
@@ -360,14 +404,14 @@ void PresetManager::loadChosenPreset (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
         return;
 
-    setCurrentPreset (chosen);
-    loadCurrentPreset();
+    choosePreset (chosen);
 }
 
 void PresetManager::setAsDefault()
 {
+    // A new instance would not load another product's preset anyway.
     const auto current = processor.currentPresetPath;
-    if (current.existsAsFile())
+    if (current.existsAsFile() && ! holdsStateOfAnotherKind (current))
         setDefaultPresetSetting (current.getFullPathName());
 }
 

@@ -46,6 +46,8 @@ public:
         virtual void loadFromFile (const juce::File& file) = 0;
         // The state tree's type: the root element of the product's preset files.
         virtual juce::String getStateType() const = 0;
+        // Sets "presetName" in the live state, which a host may be copying on another thread.
+        virtual void setPresetNameInState (const juce::String& name) = 0;
 
         // currentPresetPath and presetManager are read and written on the message thread (and by
         // the processor's constructor, before anything else sees them); legacyPresetName by the
@@ -115,6 +117,20 @@ public:
     void setCurrentPreset (const juce::File& file);
     void loadCurrentPreset();
 
+    // What loading a preset file came to.
+    enum class LoadResult
+    {
+        loaded,   // the file is the current preset now, its state the processor's
+        noPreset, // no state of this product (another product's, damaged, empty): nothing changed
+        gone      // no such file: nothing changed
+    };
+    // Only a preset that loads becomes the current one; anything else changes nothing. Tells no
+    // one of a failure.
+    LoadResult loadPreset (const juce::File& file);
+    // A preset the user picked (the menu, "Load"): loaded, or else the user is told that the file
+    // holds no preset; a file gone since the last scan leaves the list.
+    void choosePreset (const juce::File& file);
+
     // The joined list: user presets take the flat indices 0 to U-1, factory presets the following.
     const juce::String* getPresetPath (int index) const;
     int getCurrentPresetIndex() const;
@@ -127,7 +143,7 @@ public:
     // The menu's commands and the results of their choosers.
     void savePreset();
     void launchSaveAsChooser();
-    void writePresetFile (const juce::File& chosen);
+    void writePresetFile (const juce::File& chosenFile);
     void launchLoadChooser();
     void loadChosenPreset (const juce::File& chosen);
     void setAsDefault();

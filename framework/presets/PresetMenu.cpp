@@ -254,8 +254,7 @@ void PresetManager::ComboBoxAttachment::comboBoxChanged (juce::ComboBox* box)
     if (const auto* path = id != 0 ? manager.getPresetPath (id - 1) : nullptr)
     {
         const juce::File chosen (*path);
-        manager.setCurrentPreset (chosen);
-        manager.loadCurrentPreset();
+        manager.choosePreset (chosen); // may rescan: path names nothing from here on
     }
 
     showCurrentPreset();

@@ -337,6 +337,8 @@ void ProductProcessor::dispatchMidiLearn (const juce::MidiBuffer& midiMessages)
 //==============================================================================
 void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The restore lock keeps out a preset's name being set in the live tree meanwhile.
+    const juce::ScopedLock lock (restoreLock);
     auto state = parameters.copyState();
 
     // A default preset or preset file of any root element is taken as the state; the chunk still
@@ -403,6 +405,15 @@ juce::ValueTree ProductProcessor::getState()
     return parameters.state;
 }
 
+// Under the restore lock, which the host's getStateInformation holds while it copies the tree: the
+// two never meet. A new tree (as installState makes) would also do, but could put back a value
+// moved between its copy and its installation.
+void ProductProcessor::setPresetNameInState (const juce::String& name)
+{
+    const juce::ScopedLock lock (restoreLock);
+    parameters.state.setProperty ("presetName", name, nullptr);
+}
+
 void ProductProcessor::setState (const juce::ValueTree& newState)
 {
     const juce::ScopedLock lock (restoreLock);
@@ -438,13 +449,18 @@ void ProductProcessor::loadDefaultPreset()
                              ? appProperties.getUserSettings()->getValue ("defaultPreset")
                              : juce::String();
 
-    defaultPresetFile = juce::File::isAbsolutePath (setting)
-                            ? fileFromStoredPathText (setting)
-                            : ProductFolders::factoryPresetFolder (identity.productName)
-                                  .getChildFile ("New Sound.xml");
+    const auto factoryDefault = ProductFolders::factoryPresetFolder (identity.productName).getChildFile ("New Sound.xml");
+    defaultPresetFile = juce::File::isAbsolutePath (setting) ? fileFromStoredPathText (setting) : factoryDefault;
 
+    // Only a state of this product's type is a default preset, as only such a chunk restores:
+    // another product's preset counts as no setting at all.
     auto tree = loadStateTreeFromFile (defaultPresetFile);
-    if (! tree.isValid())
+    if (tree.isValid() && ! tree.hasType (identity.stateType) && defaultPresetFile != factoryDefault)
+    {
+        defaultPresetFile = factoryDefault;
+        tree = loadStateTreeFromFile (defaultPresetFile);
+    }
+    if (! tree.isValid() || ! tree.hasType (identity.stateType))
         return;
 
     dropNonFiniteValues (tree);

@@ -77,6 +77,7 @@ public:
     void setState (const juce::ValueTree& newState) override;
     void loadFromFile (const juce::File& file) override;
     juce::String getStateType() const override { return identity.stateType; }
+    void setPresetNameInState (const juce::String& name) override;
 
     // Reads the older binary stream: readLegacyHeader, then the product's values in its own order.
     virtual void readLegacyState (juce::InputStream& input) = 0;

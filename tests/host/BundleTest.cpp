@@ -2,6 +2,7 @@
 #include "tests/host/ProductChecks.h"
 #include "framework/controls/tests/SamePixels.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -271,6 +272,63 @@ TEST_P (EveryBundle, DefaultPresetNamedWithHashAndPunctuationLoadsAndRestores)
     reopened->setState (state);
     EXPECT_EQ (TestHost::chunkValuesOf (*reopened), saved);
     EXPECT_EQ (TestHost::chunkPresetNameOf (*reopened), preset.getFullPathName());
+}
+
+// A settings file whose "defaultPreset" names another product's preset (its whole state, every value
+// moved from its default): each product starts as an instance with no default preset does.
+TEST_P (EveryBundle, DefaultPresetOfAnotherProductLeavesANewInstanceAsWithoutOne)
+{
+    const auto& bundles = TestHost::builtBundles();
+    if (bundles.size() < 2)
+        GTEST_SKIP() << "no other product built";
+    const auto& productName = GetParam().productName;
+    const auto own = std::find_if (bundles.begin(), bundles.end(),
+                                   [&] (const TestHost::Bundle& b) { return b.productName == productName; });
+    ASSERT_NE (own, bundles.end());
+    const auto& other = std::next (own) != bundles.end() ? *std::next (own) : bundles.front();
+
+    TestHost::forgetSettings (productName);
+    const auto preset = userPresetFolderOf (productName).getChildFile (other.productName + " Lead.xml");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    {
+        auto source = TestHost::loadOrFail (other.bundle);
+        ASSERT_NE (source, nullptr);
+        for (auto* parameter : source->processorParameters())
+            source->setNormalised (*parameter, parameter->getDefaultValue() > 0.5f ? 0.25f : 0.75f);
+        processSilence (*source);
+        const auto chunk = source->pluginChunk();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("presetName", "");
+        ASSERT_TRUE (xml->writeTo (preset));
+    }
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        TestHost::forgetSettings (productName);
+        const auto startedWithout = [&]
+        {
+            auto plugin = TestHost::loadOrFail (GetParam().bundle);
+            if (plugin == nullptr)
+                return std::map<juce::String, double>();
+            plugin->prepare (rate, 256);
+            processSilence (*plugin);
+            return TestHost::chunkValuesOf (*plugin);
+        }();
+        ASSERT_FALSE (startedWithout.empty());
+
+        ASSERT_TRUE (setInSettings (productName, "defaultPreset", preset.getFullPathName()));
+        auto plugin = TestHost::loadOrFail (GetParam().bundle);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepare (rate, 256);
+        processSilence (*plugin);
+        EXPECT_EQ (TestHost::chunkValuesOf (*plugin), startedWithout) << "another product's preset was taken";
+        EXPECT_EQ (TestHost::chunkPresetNameOf (*plugin), "");
+        plugin.reset();
+    }
+    preset.getParentDirectory().deleteRecursively();
+    TestHost::forgetSettings (productName);
 }
 
 // The plug-in has painted its editor: an X window it has not painted yet grabs as one colour.

@@ -70,7 +70,8 @@ TEST_F (PresetFolderTest, ScanAndSortGiveTheFlatOrder)
             ASSERT_NE (folder.getPresetPath (i), nullptr);
             EXPECT_EQ (*folder.getPresetPath (i), expected);
             EXPECT_EQ (folder.indexOf (expected), i);
-            EXPECT_EQ (folder.indexOf (expected.toUpperCase()), i);
+            // Letter case counts as the platform's file names have it.
+            EXPECT_EQ (folder.indexOf (expected.toUpperCase()), juce::File::areFileNamesCaseSensitive() ? -1 : i);
         }
         EXPECT_EQ (folder.getPresetPath ((int) c.flatOrder.size()), nullptr);
         EXPECT_EQ (folder.getPresetPath (-1), nullptr);

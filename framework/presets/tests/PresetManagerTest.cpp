@@ -161,9 +161,16 @@ TEST_F (PresetManagerTest, SetCurrentPresetNotifiesOnlyARealChangeAndLoadsNothin
     EXPECT_EQ (listener.currentChanges, 1);
     EXPECT_EQ (plainValue ("Mix"), 50.0f);
 
-    presets.setCurrentPreset (juce::File (file.getFullPathName().toUpperCase()));
+    presets.setCurrentPreset (juce::File (file.getFullPathName()));
     EXPECT_EQ (processor->currentPresetPath, file);
     EXPECT_EQ (listener.currentChanges, 1);
+
+    // Another file where letter case counts in file names, as it does here.
+    const juce::File otherCase (file.getFullPathName().toUpperCase());
+    presets.setCurrentPreset (otherCase);
+    EXPECT_EQ (processor->currentPresetPath.getFullPathName(),
+               (juce::File::areFileNamesCaseSensitive() ? otherCase : file).getFullPathName());
+    EXPECT_EQ (listener.currentChanges, juce::File::areFileNamesCaseSensitive() ? 2 : 1);
     presets.removeListener (&listener);
 }
 
@@ -384,7 +391,7 @@ TEST_F (PresetManagerTest, LegacyPresetReadsEveryValue)
 TEST_F (PresetManagerTest, HostilePresetTextIsNeverParsedAsAState)
 {
     // JUCE's parser recurses once per level (this depth overflows its stack) and copies malformed
-    // UTF-8 unchecked; such files are no state tree and go to the older-stream reader instead.
+    // UTF-8 unchecked; such files are no state tree and, being ".xml", change nothing.
 #if defined(NEMBRA_SANITIZED)
     const int depth = 5000; // enough past the limit; the full depth is slow under a sanitizer
 #else
@@ -588,6 +595,60 @@ TEST_F (PresetManagerTest, SaveAsWritesAnUnnamedFileAndMakesItCurrent)
     presets.removeListener (&listener);
 }
 
+// JUCE's choosers add no extension on Linux: a name typed without one gets ".xml", or the preset
+// would never show in the list. One that is there already is not replaced unasked.
+TEST_F (PresetManagerTest, SaveAsNameTypedWithoutAPresetExtensionGetsXml)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* saved; // nullptr: nothing saved, the user is told
+    };
+    const Case cases[] = {
+        { "My Lead", "My Lead.xml" },
+        { "Lead.v2", "Lead.v2.xml" },
+        { "Keys.XML", "Keys.XML" },
+        { "Old.kbz", "Old.kbz" },
+        { "Existing", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        restartProcessor();
+        userFolder().deleteRecursively();
+        const auto existing = writePreset (userFolder().getChildFile ("Existing.xml"), 5.0f);
+        const auto existingBytes = bytesOf (existing);
+        auto& presets = makeManager();
+        setTreeValue ("Mix", 64.0);
+
+        presets.launchSaveAsChooser();
+        ASSERT_EQ (presets.chooserRequests.size(), 1u);
+        presets.chooserRequests.front().deliverResult (userFolder().getChildFile (c.typed));
+
+        if (c.saved == nullptr || juce::String (c.saved) != c.typed)
+        {
+            EXPECT_FALSE (userFolder().getChildFile (c.typed).exists()) << "saved under the name as typed";
+        }
+        EXPECT_EQ (bytesOf (existing).toBase64Encoding(), existingBytes.toBase64Encoding());
+        if (c.saved == nullptr)
+        {
+            EXPECT_EQ (presets.failureReports.size(), 1) << "the user is told";
+            EXPECT_EQ (processor->currentPresetPath, juce::File());
+            EXPECT_EQ (presets.getUserPresets().getNumPresets(), 1);
+            continue;
+        }
+
+        const auto saved = userFolder().getChildFile (c.saved);
+        EXPECT_EQ (mixInFile (saved), 64.0f);
+        EXPECT_EQ (processor->currentPresetPath, saved);
+        EXPECT_EQ (livePresetName(), saved.getFullPathName());
+        EXPECT_EQ (presets.getUserPresets().getNumPresets(), 2);
+        EXPECT_GE (presets.getCurrentPresetIndex(), 0) << "not in the list";
+        EXPECT_TRUE (presets.failureReports.isEmpty());
+    }
+}
+
 TEST_F (PresetManagerTest, SaveStoresAParameterMovedJustBefore)
 {
     // A knob or the host moves the parameter itself, not the tree: the tree only hears of it on
@@ -781,6 +842,21 @@ TEST_F (PresetManagerTest, SetAsDefaultIsWhatTheNextInstanceLoads)
     restartProcessor();
     EXPECT_EQ (processor->currentPresetPath, file);
     EXPECT_EQ (plainValue ("Mix"), 71.0f);
+}
+
+// A host project may name another product's preset as the current one: no new instance would
+// load it, so it never becomes the default.
+TEST_F (PresetManagerTest, SetAsDefaultTakesNoOtherProductsPreset)
+{
+    const auto other = userFolder().getChildFile ("Crusher Lead.xml");
+    ASSERT_TRUE (other.getParentDirectory().createDirectory()
+                 && other.replaceWithText ("<CrusherParams presetName=\"\"><PARAM id=\"Mix\" value=\"77\"/></CrusherParams>"));
+    restoreHostStateNaming (other);
+    ASSERT_EQ (processor->currentPresetPath, other);
+
+    auto& presets = makeManager();
+    presets.setAsDefault();
+    EXPECT_FALSE (settings().containsKey ("defaultPreset"));
 }
 
 TEST_F (PresetManagerTest, ShowFolderCreatesAMissingFolderThenOpensIt)

@@ -3,6 +3,9 @@
 #include "framework/presets/PresetMenu.h"
 #include "framework/presets/tests/PresetTestSupport.h"
 
+#include <cstring>
+#include <functional>
+
 using namespace preset_tests;
 
 namespace
@@ -204,11 +207,11 @@ TEST_F (PresetMenuTest, MenuFollowsTheFolderTrees)
             "spacer 20" },
           0,
           "" },
-        { "marks compare letter case exactly, the selection ignores it",
+        { "marks and the selection compare letter case as file names here do",
           { "u:Pads/p.xml", "f:Init.xml" },
           "u:pads/p.xml",
           { "spacer 5", "> User Presets -2", "  > Pads 0", "    p 1", "> Factory Presets 0", "  Init 2", "---" },
-          1,
+          juce::File::areFileNamesCaseSensitive() ? 0 : 1,
           "p" },
         { "current preset outside both trees",
           { "f:Init.xml", "x:Lead.xml" },
@@ -372,4 +375,256 @@ TEST_F (PresetMenuTest, ChangesRebuildTheMenuAsynchronously)
     attachment->handleUpdateNowIfNeeded();
     EXPECT_EQ (box->getSelectedId(), 2);
     EXPECT_EQ (box->getText(), "Init");
+}
+
+//==============================================================================
+// A pick that loads nothing leaves the preset that plays current and named in the box.
+class PresetPickTest : public PresetMenuTest
+{
+protected:
+    // "Good" plays (Mix 22, Time 700, effect on), picked from the menu; `other` sits beside it.
+    void SetUp() override
+    {
+        PresetMenuTest::SetUp();
+        good = writePreset (userFolder().getChildFile ("Good.xml"), 22.0f);
+        auto xml = juce::parseXML (good);
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "Time")
+                param->setAttribute ("value", 700.0);
+        ASSERT_TRUE (xml->writeTo (good));
+    }
+
+    int idOf (const juce::File& file) const { return manager->getUserPresets().indexOf (file.getFullPathName()) + 1; }
+
+    // Attached with `other` in the list and "Good" loaded from the menu.
+    void attachAndPlayGood()
+    {
+        attach();
+        pick (idOf (good));
+        ASSERT_EQ (plainValue ("Mix"), 22.0f);
+        ASSERT_EQ (box->getText(), "Good");
+        stateBefore = processor->getState().createCopy();
+    }
+
+    void expectGoodStillPlaysAndIsNamed()
+    {
+        EXPECT_TRUE (processor->getState().isEquivalentTo (stateBefore)) << "the state changed";
+        EXPECT_EQ (plainValue ("Mix"), 22.0f);
+        EXPECT_EQ (plainValue ("Time"), 700.0f);
+        EXPECT_EQ (processor->currentPresetPath, good);
+        EXPECT_EQ (livePresetName(), good.getFullPathName());
+        attachment->handleUpdateNowIfNeeded();
+        EXPECT_EQ (box->getText(), "Good");
+        EXPECT_EQ (box->getSelectedId(), idOf (good));
+    }
+
+    juce::File good;
+    juce::ValueTree stateBefore;
+};
+
+namespace
+{
+juce::MemoryBlock bytesOfText (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+} // namespace
+
+// Older binary presets never were ".xml": a ".xml" that does not parse is damaged, not an older
+// stream whose reading sends every value to its minimum. An empty file holds nothing of either
+// kind. A ".kbz" cut short after two values is still read as the older stream, 0 for the rest.
+TEST_F (PresetPickTest, DamagedOrEmptyPresetChangesNothingAndTheUserIsTold)
+{
+    const auto text = good.loadFileAsString();
+    ASSERT_TRUE (text.contains ("presetName=\"stale name\""));
+    juce::MemoryOutputStream utf16;
+    utf16.writeText (text.replace ("UTF-8", "UTF-16"), true, true, nullptr);
+    juce::MemoryBlock olderStream;
+    {
+        const auto full = writeLegacyPreset (scratch.getChildFile ("Full.kbz"), "Inside", 35.0f);
+        ASSERT_TRUE (full.loadFileAsData (olderStream));
+        const auto header = 4 + 4 + std::strlen ("ignored") + 1 + std::strlen ("Inside") + 1 + 4;
+        olderStream.setSize (header + 2 * sizeof (float)); // Time 750, Feedback 40
+    }
+
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        bool readAsOlderStream = false;
+    };
+    const Case cases[] = {
+        { "cut short", "Cut.xml", bytesOfText (text.substring (0, text.length() * 2 / 3)) },
+        { "a stray ampersand from a hand edit", "RnB.xml", bytesOfText (text.replace ("stale name", "R&B")) },
+        { "saved as UTF-16", "Wide.xml", utf16.getMemoryBlock() },
+        { "an empty .xml", "Empty.xml", {} },
+        { "an empty .kbz", "Empty.kbz", {} },
+        { "a .kbz cut short", "Short.kbz", olderStream, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        detachAndRestart();
+        const auto damaged = userFolder().getChildFile (c.fileName);
+        // JUCE deletes the file for no data at all.
+        ASSERT_TRUE (c.bytes.isEmpty() ? damaged.create().wasOk() : damaged.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_EQ (damaged.getSize(), (juce::int64) c.bytes.getSize());
+        ASSERT_NO_FATAL_FAILURE (attachAndPlayGood());
+        ASSERT_GT (idOf (damaged), 0);
+
+        pick (idOf (damaged));
+
+        if (c.readAsOlderStream)
+        {
+            EXPECT_EQ (plainValue ("Time"), 750.0f);
+            EXPECT_EQ (plainValue ("Feedback"), 40.0f);
+            EXPECT_EQ (plainValue ("Mix"), 0.0f);
+            EXPECT_EQ (processor->currentPresetPath, damaged);
+            EXPECT_EQ (livePresetName(), damaged.getFullPathName());
+            EXPECT_TRUE (manager->failureReports.isEmpty());
+            attachment->handleUpdateNowIfNeeded();
+            EXPECT_EQ (box->getText(), "Short");
+        }
+        else
+        {
+            expectGoodStillPlaysAndIsNamed();
+            ASSERT_EQ (manager->failureReports.size(), 1) << "the user is told";
+            EXPECT_TRUE (manager->failureReports[0].contains (damaged.getFullPathName())) << manager->failureReports[0];
+        }
+        damaged.deleteFile();
+    }
+}
+
+// Picked from the menu or from "Load", and stepped onto with previous and next.
+TEST_F (PresetPickTest, PresetThatDoesNotLoadNeverBecomesCurrent)
+{
+    enum class Road
+    {
+        menu,
+        loadChooser
+    };
+    struct Case
+    {
+        const char* what;
+        Road road;
+        bool foreign; // else deleted since the scan
+    };
+    const Case cases[] = {
+        { "another product's preset from the menu", Road::menu, true },
+        { "another product's preset through Load", Road::loadChooser, true },
+        { "a preset deleted since the scan, from the menu", Road::menu, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        detachAndRestart();
+        const auto other = userFolder().getChildFile (c.foreign ? "Crusher Lead.xml" : "Gone.xml");
+        if (c.foreign)
+        {
+            ASSERT_TRUE (other.replaceWithText ("<CrusherParams presetName=\"\"><PARAM id=\"Mix\" value=\"77\"/>"
+                                                "<PARAM id=\"Bits\" value=\"4\"/></CrusherParams>"));
+        }
+        else
+        {
+            writePreset (other, 77.0f);
+        }
+        ASSERT_NO_FATAL_FAILURE (attachAndPlayGood());
+        const auto otherId = idOf (other);
+        ASSERT_GT (otherId, 0);
+        if (! c.foreign)
+        {
+            ASSERT_TRUE (other.deleteFile());
+        }
+
+        if (c.road == Road::menu)
+            pick (otherId);
+        else
+            manager->loadChosenPreset (other);
+
+        expectGoodStillPlaysAndIsNamed();
+        if (c.foreign)
+        {
+            EXPECT_EQ (manager->failureReports.size(), 1) << "the user is told";
+            EXPECT_EQ (idOf (other), otherId) << "still listed";
+        }
+        else
+        {
+            EXPECT_EQ (idOf (other), 0) << "still listed";
+            EXPECT_EQ (manager->getUserPresets().getNumPresets(), 1);
+        }
+        other.deleteFile();
+    }
+}
+
+// Previous and next go on to the next preset that loads; one deleted since the scan leaves the list.
+TEST_F (PresetPickTest, StepsPassOverPresetsThatDoNotLoad)
+{
+    // Sorted: A (Mix 10), B another product's, C deleted since the scan, Good (22).
+    const auto a = writePreset (userFolder().getChildFile ("A.xml"), 10.0f);
+    const auto b = userFolder().getChildFile ("B.xml");
+    ASSERT_TRUE (b.replaceWithText ("<CrusherParams presetName=\"\"><PARAM id=\"Mix\" value=\"77\"/></CrusherParams>"));
+    const auto gone = writePreset (userFolder().getChildFile ("C.xml"), 77.0f);
+
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? "next from A" : "previous from Good");
+        detachAndRestart();
+        writePreset (gone, 77.0f);
+        attach();
+        ASSERT_EQ (manager->getUserPresets().getNumPresets(), 4);
+        pick (idOf (next ? a : good));
+        ASSERT_TRUE (gone.deleteFile());
+
+        if (next)
+            manager->loadNextPreset();
+        else
+            manager->loadPreviousPreset();
+
+        const auto expected = next ? good : a;
+        EXPECT_EQ (processor->currentPresetPath, expected);
+        EXPECT_EQ (plainValue ("Mix"), next ? 22.0f : 10.0f);
+        EXPECT_EQ (idOf (gone), 0) << "the deleted preset is still listed";
+        EXPECT_EQ (manager->getUserPresets().getNumPresets(), 3);
+        attachment->handleUpdateNowIfNeeded();
+        EXPECT_EQ (box->getText(), next ? "Good" : "A");
+        EXPECT_EQ (box->getSelectedId(), idOf (expected));
+    }
+}
+
+// Two files whose names differ only in letter case are two presets here, each reached by its entry.
+TEST_F (PresetPickTest, NamesDifferingOnlyInLetterCaseAreTwoPresets)
+{
+    ASSERT_TRUE (juce::File::areFileNamesCaseSensitive());
+    good.deleteFile();
+    const auto upper = writePreset (userFolder().getChildFile ("Pad.xml"), 10.0f);
+    const auto lower = writePreset (userFolder().getChildFile ("pad.xml"), 20.0f);
+    attach();
+    ASSERT_EQ (manager->getUserPresets().getNumPresets(), 2);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> take;
+        juce::File expected;
+        float expectedMix;
+    };
+    const Step steps[] = {
+        { "pick Pad", [&] { pick (idOf (upper)); }, upper, 10.0f },
+        { "pick pad", [&] { pick (idOf (lower)); }, lower, 20.0f },
+        { "previous from pad", [&] { manager->loadPreviousPreset(); }, upper, 10.0f },
+        { "next from Pad", [&] { manager->loadNextPreset(); }, lower, 20.0f },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.take();
+        EXPECT_EQ (processor->currentPresetPath.getFullPathName(), step.expected.getFullPathName());
+        EXPECT_EQ (plainValue ("Mix"), step.expectedMix);
+        EXPECT_EQ (manager->getCurrentPresetIndex() + 1, idOf (step.expected));
+        attachment->handleUpdateNowIfNeeded();
+        EXPECT_EQ (box->getText(), step.expected.getFileNameWithoutExtension());
+    }
 }

@@ -66,7 +66,8 @@ TEST_F (StateChunkBytesTest, ChunksAreTheBytesEarlierBuildsWrote)
                                              "<PARAM id=\"Mix\" value=\"80\"/><PARAM id=\"Unknown\" value=\"3\"/>"
                                              "<PARAM id=\"Time\" value=\"640\"/></DelayParams>"));
           } },
-        { "foreign-default-preset", [] (ProductProcessor&) {},
+        // Another type's state as the factory default is no default: the defaults' chunk.
+        { "defaults", [] (ProductProcessor&) {},
           "<Foreign presetName=\"\"><PARAM id=\"Feedback\" value=\"20\"/><PARAM id=\"Spin\" value=\"55\"/></Foreign>" },
     };
 

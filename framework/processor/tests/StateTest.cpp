@@ -576,7 +576,9 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
         { "absolute setting in the legal-path form", true, presets.getFullPathName() + "/Le?g<al>.xml", legalForm, 66.0f },
         { "absolute setting of a file named with characters a legal path drops", true, punctuated.getFullPathName(), punctuated, 88.0f },
         { "home-relative setting", true, "~/Presets/Home.xml", inHome, 77.0f },
-        { "any root element", true, foreign.getFullPathName(), foreign, 44.0f },
+        // Another product's state is no default of this one: as if there were no setting.
+        { "another root element", true, foreign.getFullPathName(), factory, 20.0f },
+        { "another root element, no factory file", false, foreign.getFullPathName(), factory, 50.0f },
         { "absolute setting of a missing file", true, missing.getFullPathName(), missing, 50.0f },
         { "absolute setting of malformed XML", true, malformed.getFullPathName(), malformed, 50.0f },
     };
@@ -604,23 +606,24 @@ TEST_F (StateTest, DefaultPresetIsTheAbsoluteSettingElseTheFactoryNewSound)
     }
 }
 
-TEST_F (StateTest, StateTakenFromAForeignRootIsStillRestorableByTheHost)
+// Another product's preset named as the default is not taken: a new instance starts as one with no
+// default preset, and its chunk is its own.
+TEST_F (StateTest, DefaultPresetOfAnotherProductIsNotTaken)
 {
     const auto preset = PrivateHomeEnvironment::scratchFolder().getChildFile ("foreign/Other.xml");
     preset.getParentDirectory().createDirectory();
     preset.replaceWithText (R"(<CrusherParams presetName="/o.xml"><PARAM id="Mix" value="44"/></CrusherParams>)");
+    factoryDefaultPreset().deleteFile();
     writeSettings ({ { "defaultPreset", preset.getFullPathName() } });
 
     NembraDelayAudioProcessor source;
-    ASSERT_NEAR (plainValue (source, "Mix"), 44.0f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (source, "Mix"), 50.0f, 1.0e-4f);
+    EXPECT_EQ (source.currentPresetPath, juce::File());
     const auto chunk = chunkOf (source);
-    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize())->getTagName(), "DelayParams");
-
-    ProductFolders::settingsFolder (productName).deleteRecursively();
-    NembraDelayAudioProcessor fresh;
-    restore (fresh, chunk);
-    EXPECT_NEAR (plainValue (fresh, "Mix"), 44.0f, 1.0e-4f);
-    EXPECT_EQ (fresh.getState().getProperty ("presetName").toString(), "/o.xml");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "DelayParams");
+    EXPECT_FALSE (xml->hasAttribute ("presetName"));
 }
 
 //==============================================================================
