@@ -132,17 +132,118 @@ TEST_F (CrusherThroughHost, ReportedLatencyIsTheDelayOfAnImpulseAtEveryRate)
         }
 }
 
-// Mix 100 at full rate shows the wet path, which the engine places one sample ahead of the dry one.
-TEST_F (CrusherThroughHost, WetPathAtFullRateComesOneSampleBeforeTheReportedLatency)
+// Set clean (16 bits, no dither, Sample Rate at its top), Mix 100 is the input itself, and it must
+// come where Mix 0 and the bypass do: at the latency the host was told. At 44.1 kHz the hold picks
+// up every sample and the impulse comes out whole; above, the hold (44.1 kHz at most) spreads it
+// over its neighbours, and its loudest sample is the one the host expects.
+TEST_F (CrusherThroughHost, AnImpulseAtMix100LandsAtTheReportedLatency)
 {
-    plugin->setNormalised (param ("Bias"), 1.0f); // 16 bits rounding to the nearest step
-    plugin->prepare (44100.0, 256);
-    TestHost::renderSilence (*plugin, 22050, 256);
-    const auto output = plugin->render (TestHost::stereoImpulse (22050, 1000, 0.5f, 0.5f), 256);
+    constexpr int impulseAt = 1000;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        ASSERT_TRUE (load());
+        plugin->setNormalised (param ("Bias"), 1.0f); // 16 bits rounding to the nearest step
+        plugin->prepare (rate, 256);
+        TestHost::renderSilence (*plugin, (int) rate / 2, 256); // the cutoffs glide up
+        const auto output = plugin->render (TestHost::stereoImpulse ((int) rate / 2, impulseAt, 0.5f, -0.25f), 256);
 
-    const int loudestAt = TestHost::loudestSampleOf (output, 0);
-    EXPECT_EQ (loudestAt - 1000, plugin->instance().getLatencySamples() - 1);
-    EXPECT_NEAR (output.getSample (0, loudestAt), 0.5f, 1.0e-3f);
+        const int latency = plugin->instance().getLatencySamples();
+        EXPECT_EQ (latency, 65);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (TestHost::loudestSampleOf (output, channel), impulseAt + latency) << "channel " << channel;
+
+        if (rate == 44100.0)
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                {
+                    const float expected = i == impulseAt + latency ? (channel == 0 ? 0.5f : -0.25f) : 0.0f;
+                    ASSERT_NEAR (output.getSample (channel, i), expected, 2.0e-5f) << "channel " << channel << ", sample " << i;
+                }
+    }
+}
+
+// The level of a sine's own frequency in the last `window` samples of a channel: its projection on
+// the sine and cosine of that frequency. Over whole cycles of it and of everything else in the
+// output (every image of the hold), nothing else adds to it.
+double levelAt (const juce::AudioBuffer<float>& audio, int channel, double hz, double rate, int window)
+{
+    double c = 0.0, s = 0.0;
+    for (int i = audio.getNumSamples() - window; i < audio.getNumSamples(); ++i)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * hz * i / rate;
+        c += audio.getSample (channel, i) * std::cos (phase);
+        s += audio.getSample (channel, i) * std::sin (phase);
+    }
+    return 2.0 * std::hypot (c, s) / window;
+}
+
+// Set clean, a blend of the wet and the dry path is never duller than the duller of the two alone:
+// both come on the same sample, so their sum has no notch in the treble. At 48 and 96 kHz the hold
+// (at its top rate, 44.1 kHz) takes some treble off Mix 100 itself; a blend may lie between.
+TEST_F (CrusherThroughHost, MixOfTheCleanSettingIsNoDullerThanEitherPathAlone)
+{
+    constexpr int blockSize = 256;
+    constexpr float amplitude = 0.5f;
+    const double frequencies[] = { 1000.0, 8000.0, 12000.0, 16000.0, 19000.0 };
+    const float mixes[] = { 0.0f, 0.5f, 1.0f };
+    constexpr size_t numFrequencies = std::size (frequencies), numMixes = std::size (mixes);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        ASSERT_TRUE (load());
+        plugin->prepare (rate, blockSize);
+        const int window = (int) rate / 10; // 0.1 s: whole cycles of every multiple of 10 Hz
+
+        double dB[numMixes][numFrequencies] {};
+        for (size_t m = 0; m < numMixes; ++m)
+        {
+            plugin->setNormalised (param ("Mix"), mixes[m]);
+            TestHost::renderSilence (*plugin, (int) rate / 2, blockSize); // the mix glides there
+            for (size_t f = 0; f < numFrequencies; ++f)
+            {
+                juce::AudioBuffer<float> input (2, 2 * window);
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    const auto v = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequencies[f] * i / rate);
+                    input.setSample (0, i, v);
+                    input.setSample (1, i, -v);
+                }
+                const auto output = plugin->render (input, blockSize);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const double level = levelAt (output, channel, frequencies[f], rate, window);
+                    if (channel == 0)
+                        dB[m][f] = juce::Decibels::gainToDecibels (level / amplitude, -200.0);
+                    else
+                        EXPECT_NEAR (juce::Decibels::gainToDecibels (level / amplitude, -200.0), dB[m][f], 1.0e-3) << "the right channel";
+                }
+            }
+        }
+
+        for (size_t f = 0; f < numFrequencies; ++f)
+        {
+            SCOPED_TRACE (juce::String (frequencies[f]) + " Hz: Mix 0 " + juce::String (dB[0][f], 2) + " dB, 50 "
+                          + juce::String (dB[1][f], 2) + " dB, 100 " + juce::String (dB[2][f], 2) + " dB");
+            EXPECT_NEAR (dB[0][f], 0.0, 0.01) << "the dry path is a delay";
+            if (rate == 44100.0)
+            {
+                EXPECT_NEAR (dB[2][f], 0.0, 0.05) << "set clean, the wet path passes the input";
+            }
+            EXPECT_GE (dB[1][f], std::min (dB[0][f], dB[2][f]) - 0.3) << "the blend is duller than either path";
+
+            // Where a hold at its top rate lasts less than two samples, the paths land on the
+            // same sample: half of each, summed in phase. (At 96 kHz a hold lasts 2.2
+            // samples, and half of that, the hold's own delay, leaves the wet path 0.4 samples early.)
+            if (rate < 88200.0)
+            {
+                const double inPhase = juce::Decibels::gainToDecibels (
+                    0.5 * (juce::Decibels::decibelsToGain (dB[0][f]) + juce::Decibels::decibelsToGain (dB[2][f])));
+                EXPECT_NEAR (dB[1][f], inPhase, 0.05) << "the two paths are not in phase";
+            }
+        }
+    }
 }
 
 TEST_F (CrusherThroughHost, OneBitTurnsASineIntoTwoLevels)

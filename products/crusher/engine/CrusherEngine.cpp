@@ -50,7 +50,9 @@ void CrusherEngine::prepare (double sampleRate)
         mixSmoother[c].prepare (fs, 25.0f);
         inputCutoffSmoother[c].prepare (fs, 5.0f);
         outputCutoffSmoother[c].prepare (fs, 5.0f);
+        lateWet[c] = 0.0f;
     }
+    wetLateSamples = fs < 2.0f * highestRate ? 1 : 0;
 
     latencySamples = dryDelaySamples;
 }
@@ -68,6 +70,7 @@ void CrusherEngine::reset() noexcept
         rateReducer[c].clear();
         inputFilter[c].clearHistory();
         outputFilter[c].clearHistory();
+        lateWet[c] = 0.0f;
     }
 }
 
@@ -200,7 +203,10 @@ void CrusherEngine::processChunk (int32_t c, float* data, int32_t n, uint32_t& n
     antiAlias.filterChunk (inputRows, held, n, table);
     rateReducer[c].processChunk (held, n);
 
-    reconstruction.filterChunk (outputRows, wet, n, table);
+    // Where the wet path plays one sample late, the chunk's last wet sample waits for the next.
+    wet[0] = lateWet[c];
+    reconstruction.filterChunk (outputRows, wet + wetLateSamples, n, table);
+    lateWet[c] = wet[n];
 
     float outputPeak = result.outputPeak;
     for (int32_t i = 0; i < n; ++i)

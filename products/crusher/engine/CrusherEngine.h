@@ -47,7 +47,8 @@ public:
     // runs the left state and mirrors its meters into the right peaks.
     void process (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept;
 
-    // Clears the sample-and-hold and FIR histories (when the effect is switched back on).
+    // Clears the sample-and-hold and FIR histories and the wet sample held back for the mix
+    // (when the effect is switched back on).
     void reset() noexcept;
 
     void processBypassed (float* const* channels, int32_t numChannels, int32_t numSamples) noexcept;
@@ -110,12 +111,22 @@ private:
     ShiftCache inputShift, outputShift;
     ExpanderCache expanderCache;
 
+    // The filters and the hold put the wet path 63.5 samples and half a hold behind its input: 64
+    // where the hold picks up every sample (31 + 2 + 31), one short of the dry line. Where a hold
+    // at the Sample Rate control's top lasts less than two samples (host rates below 88.2 kHz) the
+    // wet path plays one sample later, so that a blend of the two is no comb filter and Mix 100
+    // lands at the latency the host is told. At higher host rates it is at most half a sample
+    // early as it is, and would be half a sample late or more with one more.
+    static constexpr float highestRate = 44100.0f; // the Sample Rate control's top
+    int32_t wetLateSamples = 1;
+    float lateWet[numChannels] {}; // the wet sample held back from the chunk before
+
     // Per-chunk scratch, one channel at a time.
     static constexpr int32_t chunkSize = FirLowpass::maxChunk;
     int32_t inputRows[chunkSize] {};
     int32_t outputRows[chunkSize] {};
     float mixes[chunkSize] {};
-    float wet[chunkSize] {};
+    float wet[chunkSize + 1] {}; // with the wet path late, lateWet first
     float compressed[chunkSize] {};
 };
 

@@ -57,7 +57,7 @@ protected:
 } // namespace
 
 // At Rate 44100 both filters settle on the pure-delay row and the hold picks up every sample,
-// so the wet path is the quantised input itself; the quantiser's grid shows directly.
+// so the wet path is the quantised input itself, 65 samples late; the quantiser's grid shows directly.
 TEST_F (CrusherEngineTest, SixteenBitSilenceStaysZeroAndATinyNegativeSampleDropsOneStep)
 {
     start (engine, {});
@@ -69,7 +69,7 @@ TEST_F (CrusherEngineTest, SixteenBitSilenceStaysZeroAndATinyNegativeSampleDrops
     for (size_t i = 0; i < l.size(); ++i)
     {
         ASSERT_EQ (r[i], 0.0f) << i;
-        if (i == 1064)
+        if (i == 1065)
             EXPECT_NEAR (l[i], step * mixValue(), 1.0e-11f);
         else
             ASSERT_NEAR (l[i], 0.0f, 1.0e-11f) << i;
@@ -87,9 +87,9 @@ TEST_F (CrusherEngineTest, OneBitGivesZeroOrMinusHalf)
     std::vector<float> l = x, r = x;
     render (engine, l, r);
 
-    for (size_t i = 64; i < x.size(); ++i)
+    for (size_t i = 65; i < x.size(); ++i)
     {
-        const float expected = x[i - 64] >= 0.0f ? 0.0f : -0.5f;
+        const float expected = x[i - 65] >= 0.0f ? 0.0f : -0.5f;
         ASSERT_NEAR (l[i], expected, 1.0e-4f) << i;
         ASSERT_NEAR (r[i], expected, 1.0e-4f) << i;
     }
@@ -164,17 +164,18 @@ TEST_F (CrusherEngineTest, DitherFollowsBias)
     }
 }
 
-// The wet path is 31 + 2 + 31 = 64 samples late, the dry path 65.
-TEST_F (CrusherEngineTest, WetPathLeadsTheDryPathByOneSampleAtFullRate)
+// Where the hold picks up every sample, the filters and the hold put the wet path 31 + 2 + 31 = 64
+// samples late, and it plays one sample later still: wet and dry both come 65 samples late, so a
+// blend of the two is their sum on one sample.
+TEST_F (CrusherEngineTest, WetAndDryPathsLandTogetherAtFullRate)
 {
     struct Case
     {
         float mix;
-        size_t peakAt;
         float peak;
     };
     const float quantisedHalf = 16383.0f * 2.0f / 65535.0f * (1.0f - 0.75f / 65535.0f);
-    const Case cases[] = { { 1.0f, 1064, quantisedHalf }, { 0.0f, 1065, 0.5f } };
+    const Case cases[] = { { 1.0f, quantisedHalf }, { 0.0f, 0.5f }, { 0.5f, 0.5f * (quantisedHalf + 0.5f) } };
 
     for (const Case& c : cases)
     {
@@ -186,11 +187,68 @@ TEST_F (CrusherEngineTest, WetPathLeadsTheDryPathByOneSampleAtFullRate)
         render (engine, l, r);
 
         const auto peak = std::max_element (l.begin(), l.end(), [] (float p, float q) { return std::fabs (p) < std::fabs (q); });
-        EXPECT_EQ (static_cast<size_t> (peak - l.begin()), c.peakAt) << "mix " << c.mix;
-        EXPECT_NEAR (*peak, c.peak, 1.0e-4f);
+        EXPECT_EQ (static_cast<size_t> (peak - l.begin()), 1065u) << "mix " << c.mix;
+        EXPECT_NEAR (*peak, c.peak, 1.0e-4f) << "mix " << c.mix;
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_NEAR (l[i], i == 1065 ? c.peak : 0.0f, 1.0e-4f) << "mix " << c.mix << ", sample " << i;
         EXPECT_EQ (r, l);
     }
     EXPECT_EQ (engine.getLatencySamples(), 65);
+}
+
+// The wet path is its stages in turn (quantiser, anti-alias filter, hold, reconstruction filter),
+// one sample late where the hold's top rate reaches above half the host rate. The late sample is a
+// plain delay at every Sample Rate setting: the hold's pick-ups, their values and their sub-sample
+// steps are those of the stages alone. From 88.2 kHz on (a hold of two samples or more, whose own
+// half brings the wet path to within half a sample of the dry line, or behind it) nothing is added.
+TEST_F (CrusherEngineTest, WetPathIsItsStagesInTurnOneSampleLateBelowTwiceTheTopRate)
+{
+    struct Case
+    {
+        double fs;
+        float rate, bits;
+        size_t late;
+    };
+    const Case cases[] = {
+        { 44100.0, 44100.0f, 16.0f, 1 }, { 44100.0, 30000.0f, 8.0f, 1 }, { 44100.0, 8000.0f, 6.0f, 1 },
+        { 44100.0, 44.1f, 3.0f, 1 },     { 48000.0, 44100.0f, 16.0f, 1 }, { 48000.0, 1000.0f, 4.0f, 1 },
+        { 96000.0, 44100.0f, 16.0f, 0 }, { 96000.0, 5000.0f, 8.0f, 0 },
+    };
+    const nembra::crusher::FirTable& table = nembra::crusher::firTable();
+
+    for (const Case& c : cases)
+    {
+        Settings s;
+        s.rate = c.rate;
+        s.bits = c.bits;
+        start (engine, s, c.fs);
+
+        // The stages as the engine holds them now, run by hand.
+        const nembra::crusher::Quantizer q = engine.quantizer[0];
+        nembra::crusher::FirLowpass antiAlias = engine.inputFilter[0];
+        nembra::crusher::RateReducer hold = engine.rateReducer[0];
+        nembra::crusher::FirLowpass reconstruction = engine.outputFilter[0];
+
+        const std::vector<float> x = noise (6000, 0.9f, 23);
+        std::vector<float> l = x, r = x;
+        render (engine, l, r);
+        const float m = mixValue();
+        ASSERT_GT (m, 0.9999f);
+
+        std::vector<float> stages (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float u = antiAlias.process (q.process<false> (x[i], 0.0f), table);
+            const float w = reconstruction.process (hold.process (u), table);
+            stages[i] = std::min (std::max (w, -1.0f), 1.0f);
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float wet = i >= c.late ? stages[i - c.late] : 0.0f;
+            ASSERT_NEAR (l[i], wet * m + (1.0f - m) * (i >= 65 ? x[i - 65] : 0.0f), 1.0e-6f)
+                << c.fs << " Hz, Rate " << c.rate << ", sample " << i;
+        }
+    }
 }
 
 TEST_F (CrusherEngineTest, LowestRatePicksUpEveryThousandSamples)
