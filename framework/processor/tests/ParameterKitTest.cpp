@@ -409,7 +409,7 @@ struct TableTarget
 };
 
 juce::String percentText (float value, int) { return juce::String (juce::roundToInt (value)) + " per cent"; }
-float halfOfTyped (const juce::String& text) { return text.getFloatValue() * 0.5f; }
+std::optional<float> halfOfTyped (const juce::String& text) { return text.getFloatValue() * 0.5f; }
 
 constexpr ParameterRow<TableTarget> tableRows[] = {
     { "Gain", "Gain", "dB", -12.0f, 12.0f, 0.5f, 0.0f, 3.0f, nullptr, nullptr,
