@@ -81,3 +81,31 @@ juce::String decimalsValueToText (float value, int decimals)
 {
     return juce::String (value, decimals);
 }
+
+bool textHasNumber (const juce::String& text)
+{
+    return text.containsAnyOf ("0123456789");
+}
+
+std::optional<float> numberInText (const juce::String& text)
+{
+    if (! textHasNumber (text))
+        return std::nullopt;
+    return text.getFloatValue();
+}
+
+//==============================================================================
+ProductParameter::ProductParameter (const juce::ParameterID& parameterID, const juce::String& parameterName,
+                                    juce::NormalisableRange<float> valueRange, float defaultValue,
+                                    const juce::AudioParameterFloatAttributes& attributes, TextToValue textToValueToUse)
+    : juce::AudioParameterFloat (parameterID, parameterName, std::move (valueRange), defaultValue, attributes),
+      textToValue (textToValueToUse != nullptr ? std::move (textToValueToUse) : TextToValue (numberInText))
+{
+}
+
+float ProductParameter::getValueForText (const juce::String& text) const
+{
+    if (const auto typed = textToValue (text))
+        return convertTo0to1 (*typed);
+    return convertTo0to1 (get());
+}

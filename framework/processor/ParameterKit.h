@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 
 // Range mapping and value texts shared by every product's parameter table.
 
@@ -24,8 +25,17 @@ juce::String decimalsValueToText (float value, int decimals);
 template <int decimals>
 juce::String decimalsText (float value, int) { return decimalsValueToText (value, decimals); }
 
+// Whether a typed text holds a number: a decimal digit somewhere in it.
+bool textHasNumber (const juce::String& text);
+
+// A typed number as JUCE's own parse reads it (the leading number, 0 where it starts otherwise);
+// none for a text that holds no number, which JUCE would read as 0, the start of most ranges.
+std::optional<float> numberInText (const juce::String& text);
+
+// A parameter's typed-text reader gives the plain value the text asks for, or none when the text
+// names no value: the parameter then stays where it is.
 using ValueToText = std::function<juce::String (float, int)>;
-using TextToValue = std::function<float (const juce::String&)>;
+using TextToValue = std::function<std::optional<float> (const juce::String&)>;
 using ChangeFunction = std::function<void (float)>;
 
 enum class ParameterKind
@@ -36,14 +46,14 @@ enum class ParameterKind
 
 // One row of a product's parameter table. The range is linear with `step` (0: continuous), or,
 // where rootDegree is not 0, rootSkewedRange of that degree (wholeValues rounds it to whole
-// numbers). A null text function leaves the parameter's own conversion. `change` is the change
-// callback: it hands the new plain value to its Target (the engine, its control block or the
-// processor) on whichever thread changed the parameter.
+// numbers). A null text function leaves JUCE's text, a null parser reads numberInText. `change`
+// is the change callback: it hands the new plain value to its Target (the engine, its control
+// block or the processor) on whichever thread changed the parameter.
 template <typename Target>
 struct ParameterRow
 {
     using TextFunction = juce::String (*) (float value, int maximumLength);
-    using ParseFunction = float (*) (const juce::String& text);
+    using ParseFunction = std::optional<float> (*) (const juce::String& text);
 
     const char* id;
     const char* name;
@@ -83,6 +93,22 @@ private:
     std::atomic<float>* rawValue;
 };
 
+// A float parameter that reads typed text with its own parser (numberInText where none is given),
+// for the host and for a knob's label alike. A text that names no value leaves the parameter where
+// it is: the host is handed the current value back.
+class ProductParameter : public juce::AudioParameterFloat
+{
+public:
+    ProductParameter (const juce::ParameterID& parameterID, const juce::String& parameterName,
+                      juce::NormalisableRange<float> valueRange, float defaultValue,
+                      const juce::AudioParameterFloatAttributes& attributes, TextToValue textToValue);
+
+    float getValueForText (const juce::String& text) const override;
+
+private:
+    TextToValue textToValue;
+};
+
 // A float parameter that tells the host it changes other parameters.
 template <typename ParameterType>
 class MetaParameter : public ParameterType
@@ -92,8 +118,8 @@ public:
     bool isMetaParameter() const override { return true; }
 };
 
-template <typename... Args>
+template <typename ParameterType = juce::AudioParameterFloat, typename... Args>
 std::unique_ptr<juce::AudioParameterFloat> makeMetaParameter (Args&&... args)
 {
-    return std::make_unique<MetaParameter<juce::AudioParameterFloat>> (std::forward<Args> (args)...);
+    return std::make_unique<MetaParameter<ParameterType>> (std::forward<Args> (args)...);
 }

@@ -11,14 +11,13 @@
 
 namespace
 {
-juce::AudioParameterFloatAttributes attributesFor (const juce::String& unitLabel, ValueToText valueToText,
-                                                   TextToValue textToValue)
+// Typed text is read by the parameter itself (ProductParameter), not by these attributes.
+juce::AudioParameterFloatAttributes attributesFor (const juce::String& unitLabel, ValueToText valueToText)
 {
     return juce::AudioParameterFloatAttributes()
         .withLabel (unitLabel)
         .withCategory (juce::AudioProcessorParameter::genericParameter)
-        .withStringFromValueFunction (std::move (valueToText))
-        .withValueFromStringFunction (std::move (textToValue));
+        .withStringFromValueFunction (std::move (valueToText));
 }
 
 // The file a stored path names; a relative text is taken from the working folder, as JUCE's File
@@ -174,9 +173,9 @@ void ProductProcessor::addParameter (const juce::String& id, const juce::String&
                                      juce::NormalisableRange<float> range, float defaultValue,
                                      ValueToText valueToText, TextToValue textToValue, ChangeFunction change)
 {
-    describeParameter (std::make_unique<juce::AudioParameterFloat> (
-                           juce::ParameterID { id, 1 }, name, range, defaultValue,
-                           attributesFor (unitLabel, std::move (valueToText), std::move (textToValue))),
+    describeParameter (std::make_unique<ProductParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                           attributesFor (unitLabel, std::move (valueToText)),
+                                                           std::move (textToValue)),
                        unitLabel, std::move (change));
 }
 
@@ -184,8 +183,9 @@ void ProductProcessor::addMetaParameter (const juce::String& id, const juce::Str
                                          juce::NormalisableRange<float> range, float defaultValue,
                                          ValueToText valueToText, TextToValue textToValue, ChangeFunction change)
 {
-    describeParameter (makeMetaParameter (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                          attributesFor (unitLabel, std::move (valueToText), std::move (textToValue))),
+    describeParameter (makeMetaParameter<ProductParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                            attributesFor (unitLabel, std::move (valueToText)),
+                                                            std::move (textToValue)),
                        unitLabel, std::move (change));
 }
 

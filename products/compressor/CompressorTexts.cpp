@@ -7,12 +7,14 @@ juce::String ratioText (float amount, int)
     return juce::String (1.0f / (1.0f - amount), 2) + " : 1";
 }
 
-float ratioFromText (const juce::String& text)
+std::optional<float> ratioFromText (const juce::String& text)
 {
     if (text.startsWithIgnoreCase ("i"))
         return 1.0f;
+    if (! textHasNumber (text))
+        return std::nullopt;
 
-    const float ratio = (float) text.getDoubleValue(); // the leading number; 0 when there is none
+    const float ratio = (float) text.getDoubleValue(); // the leading number; 0 when it starts otherwise
     // Below 1:1 the amount would turn negative (minus infinity at 0), which the range would
     // read as heavy compression: the opposite of what was typed. Not a number fails this too.
     if (! (ratio >= 1.0f))

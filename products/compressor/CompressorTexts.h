@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "framework/processor/ParameterKit.h"
 
 // The Ratio parameter holds the compression amount x = 1 - 1 / ratio (0 is 1:1, 1 is infinite);
 // its texts speak in ratios.
@@ -9,5 +9,6 @@
 juce::String ratioText (float amount, int maximumLength = 0);
 
 // Text beginning with i or I is the infinite ratio; otherwise the leading number r gives
-// 1 - 1 / r. A ratio below 1:1, or text without a number, asks for no compression: amount 0.
-float ratioFromText (const juce::String& text);
+// 1 - 1 / r. A ratio below 1:1 asks for no compression: amount 0. Text with no number (no digit)
+// asks for nothing: none.
+std::optional<float> ratioFromText (const juce::String& text);

@@ -1,11 +1,21 @@
 #include "products/delay/DelaySync.h"
 
+#include "framework/processor/ParameterKit.h"
 #include "products/delay/engine/DelayTypes.h"
 
 #include <cmath>
 
 namespace DelaySync
 {
+namespace
+{
+// A division's name as typing may give it: without spaces, in lower case ("1/8 T" is "1/8t").
+juce::String nameKey (const juce::String& name)
+{
+    return name.removeCharacters (" \t").toLowerCase();
+}
+} // namespace
+
 int32_t syncDivisionTicks (int index)
 {
     return divisions[(size_t) juce::jlimit (0, syncDivisionCount() - 1, index)].ticks;
@@ -39,6 +49,26 @@ juce::String syncDivisionText (float value, int)
 {
     const auto index = juce::jlimit (0, syncDivisionCount() - 1, (int) value);
     return "[" + juce::String ((long long) std::round (value)) + "] " + divisions[(size_t) index].name;
+}
+
+std::optional<float> syncDivisionFromText (const juce::String& text)
+{
+    auto typed = text.trim();
+    std::optional<float> bracketedIndex;
+    if (typed.startsWithChar ('[') && typed.containsChar (']'))
+    {
+        bracketedIndex = numberInText (typed.substring (1, typed.indexOfChar (']')));
+        typed = typed.fromFirstOccurrenceOf ("]", false, false);
+    }
+
+    const auto key = nameKey (typed);
+    for (int i = 0; i < syncDivisionCount(); ++i)
+        if (key == nameKey (divisions[(size_t) i].name))
+            return (float) i;
+
+    if (bracketedIndex)
+        return bracketedIndex;
+    return numberInText (text);
 }
 
 juce::String delayTypeName (float value, int)

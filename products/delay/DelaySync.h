@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // Tempo sync: 34 note divisions counted in ticks of 1/24 quarter note (a whole note is 96 ticks),
 // rising strictly with the index.
@@ -32,6 +33,10 @@ int32_t syncDivisionTicks (int index);
 int nearestSyncDivision (int ticks);
 int findSyncDivision (int ticks);
 juce::String syncDivisionText (float value, int maximumLength = 0);
+// The division a typed text names: as syncDivisionText shows it ("[7] 1/8"), by its name alone in
+// any letter case and spacing ("1/8", "1/8t"), or by its bracketed index ("[7]"). Any other text
+// is read as a plain number, the index; a text with no number names none (every name holds one).
+std::optional<float> syncDivisionFromText (const juce::String& text);
 juce::String delayTypeName (float value, int maximumLength = 0);
 
 // Milliseconds of a division at a tempo, in float as the time knob receives it.

@@ -26,7 +26,7 @@ constexpr ParameterRow<Processor> parameterTable[] = {
     { "Time", "Time", "ms", 10.0f, 4000.0f, 0.0f, 2.0f, 500.0f, intValueToText, nullptr,
       [] (Processor& p, float v) { relaxedStore (p.engine.timeMs, v); }, ParameterKind::plain, true },
     { "SyncTIME", "SyncTime", " ", 0.0f, (float) (divisions.size() - 1), 1.0f, 0.0f, (float) defaultDivision,
-      syncDivisionText, nullptr,
+      syncDivisionText, syncDivisionFromText,
       [] (Processor& p, float v) { relaxedStore (p.engine.syncTicks, (float) syncDivisionTicks ((int) v)); } },
     { "Feedback", "Feedback", "%", 0.0f, 127.0f, 1.0f, 0.0f, 56.0f, nullptr, nullptr,
       [] (Processor& p, float v) { relaxedStore (p.engine.feedback, v * 0.01f); } },

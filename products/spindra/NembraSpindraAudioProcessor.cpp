@@ -60,7 +60,7 @@ juce::String NembraSpindraAudioProcessor::modeName (float value, int)
     return modeNames[std::lround (value)];
 }
 
-float NembraSpindraAudioProcessor::modeFromText (const juce::String& text)
+std::optional<float> NembraSpindraAudioProcessor::modeFromText (const juce::String& text)
 {
     const auto typed = text.trimStart();
     const char* initials[] = { "o", "c", "e", "t" };
@@ -68,6 +68,8 @@ float NembraSpindraAudioProcessor::modeFromText (const juce::String& text)
         if (typed.startsWithIgnoreCase (initials[mode]))
             return (float) mode;
 
+    if (! textHasNumber (typed))
+        return std::nullopt; // names no mode
     const auto number = (float) typed.getDoubleValue();
     return number < 4.0f ? number : 0.0f;
 }

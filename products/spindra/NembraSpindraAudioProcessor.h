@@ -17,7 +17,7 @@ public:
     // The Mode texts: "OFF", "CHORUS", "ENSEMBLE", "TREMOLO" for 0 to 3 (rounded half away from
     // zero), "err" for anything else; and back, by first letter or by number.
     static juce::String modeName (float value, int maximumLength = 0);
-    static float modeFromText (const juce::String& text);
+    static std::optional<float> modeFromText (const juce::String& text);
 
     // One mode up or down from the thread that pressed; nothing at either end.
     void stepModeUp();

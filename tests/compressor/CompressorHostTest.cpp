@@ -60,9 +60,11 @@ TEST_F (CompressorThroughHost, ReadsTypedValuesClampedSnappedAndRatiosAsRatios)
         { "Ratio", "10", "10.00 : 1" },    { "Ratio", "Inf", "inf : 1" },     { "Ratio", "inf : 1", "inf : 1" },
         { "Ratio", "I", "inf : 1" },
         // Below 1:1 the amount 1 - 1/r would turn negative (minus infinity at 0) and read as the
-        // heaviest compression: no compression is what such text asks for, as text with no number.
+        // heaviest compression: no compression is what such text asks for.
         { "Ratio", "0.5", "1.00 : 1" },    { "Ratio", "0", "1.00 : 1" },      { "Ratio", "-2", "1.00 : 1" },
-        { "Ratio", "0.999", "1.00 : 1" },  { "Ratio", "abc", "1.00 : 1" },    { "Ratio", "", "1.00 : 1" },
+        { "Ratio", "0.999", "1.00 : 1" },
+        // Text with no number asks for nothing: the ratio stays at its default 2:1.
+        { "Ratio", "abc", "2.00 : 1" },    { "Ratio", "", "2.00 : 1" },
     });
 
     // The typed amount is what the processor takes: 4 is 0.75.

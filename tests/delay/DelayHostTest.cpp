@@ -60,6 +60,28 @@ TEST_F (DelayThroughHost, ReadsTypedTimesClampedAndRoundedToTheRange)
     });
 }
 
+// Each division read back from every text the parameter shows for it, with or without its index,
+// and from its name alone in any letter case; a plain number is the index.
+TEST_F (DelayThroughHost, ReadsTypedDivisionsByTheirTextsAndNamesAndPlainNumbersAsIndices)
+{
+    auto& syncTime = param ("SyncTIME");
+    for (int index = 0; index < 34; ++index)
+    {
+        const auto shown = plugin->textAt (syncTime, (float) index / 33.0f);
+        ASSERT_TRUE (shown.startsWith ("[" + juce::String (index) + "] ")) << shown;
+        const auto name = shown.fromFirstOccurrenceOf ("] ", false, false);
+        for (const auto& typed : { shown, name, name.toLowerCase(), name.toUpperCase(), "  " + name.removeCharacters (" ") + " ",
+                                   shown.toLowerCase() })
+            EXPECT_EQ (plugin->textAt (syncTime, plugin->valueForText (syncTime, typed)), shown) << '"' << typed << '"';
+    }
+
+    TestHost::expectShowsTypedAs (*plugin, {
+        { "SyncTIME", "0", "[0] 1/64 T" },  { "SyncTIME", "7", "[7] 1/8" },   { "SyncTIME", "16", "[16] 9/16" },
+        { "SyncTIME", "33", "[33] 2/1" },   { "SyncTIME", "12.4", "[12] 1/2 T" }, { "SyncTIME", "40", "[33] 2/1" },
+        { "SyncTIME", "-3", "[0] 1/64 T" }, { "SyncTIME", "[21]", "[21] 15/16" },
+    });
+}
+
 // VST3 counts the tail in samples, and JUCE's host reads the count as a signed 32-bit int: a day
 // fits below 24856 Hz; above, the host must read the longest tail such a count holds, never 0
 // (a host that stops processing silent tracks would cut the echoes off).

@@ -3,6 +3,7 @@
 #include "framework/controls/tests/SamePixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -222,6 +223,36 @@ TEST_P (EveryBundle, LearntControllerMovesItsParameterInItsOwnBlockPlayingOrNotB
     plugin->setPlayHead (nullptr);
     plugin.reset();
     TestHost::expectLearntInSettings (productName, { { 0, 74 } });
+}
+
+// Text with no number in it, typed into the host's field of any parameter, leaves the parameter
+// where it is: the plug-in hands the host the value it holds (JUCE's own parse reads 0, the start
+// of the range). Each parameter is put at 70 % of its range first.
+TEST_P (EveryBundle, TypedTextWithNoNumberLeavesEveryParameterWhereItIs)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, 256);
+    for (auto* parameter : plugin->processorParameters())
+    {
+        const auto id = plugin->info (*parameter).name;
+        for (const auto* typed : { "abc", ",", "", " ", "ms", "-" })
+        {
+            SCOPED_TRACE (id + " typed \"" + typed + "\"");
+            plugin->setNormalised (*parameter, 0.7f);
+            processSilence (*plugin);
+            TestHost::pumpMessages (20);
+            const auto before = TestHost::chunkValuesOf (*plugin);
+            const auto held = chunkValueOf (*plugin, *parameter);
+            ASSERT_FALSE (std::isnan (held));
+
+            const auto read = plugin->valueForText (*parameter, typed);
+            plugin->setNormalised (*parameter, read);
+            processSilence (*plugin);
+            EXPECT_EQ (chunkValueOf (*plugin, *parameter), held);
+            EXPECT_EQ (TestHost::chunkValuesOf (*plugin), before); // and nothing else moved
+        }
+    }
 }
 
 // A host lists the one program under its name (Steinberg's validator fails an empty one).

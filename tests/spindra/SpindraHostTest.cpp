@@ -118,11 +118,13 @@ TEST_F (SpindraThroughHost, NamesItsModesAndReadsTypedOnes)
     EXPECT_EQ (plugin->textAt (modeParameter, 2.5f / 3.0f), "TREMOLO");
     EXPECT_EQ (plugin->textAt (modeParameter, 2.49f / 3.0f), "ENSEMBLE");
 
+    // Text that names no mode and holds no number ("x", "") leaves the mode where it is: ENSEMBLE,
+    // the default.
     struct Case { const char* typed; int mode; };
     const Case cases[] = {
-        { "ensemble", 2 }, { "E", 2 },   { "2", 2 },       { "x", 0 },   { "7", 0 },  { "2.6", 3 },
+        { "ensemble", 2 }, { "E", 2 },   { "2", 2 },       { "x", 2 },   { "7", 0 },  { "2.6", 3 },
         { "Chorus", 1 },   { "t", 3 },   { "OFF", 0 },     { "1.4", 1 }, { "-5", 0 }, { "tremolo!", 3 },
-        { "", 0 },         { "4", 0 },   { "3.9", 3 },
+        { "", 2 },         { "4", 0 },   { "3.9", 3 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (plugin->valueForText (modeParameter, c.typed), (float) c.mode / 3.0f, 1.0e-4f) << '"' << c.typed << '"';

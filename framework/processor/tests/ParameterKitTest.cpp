@@ -409,7 +409,7 @@ struct TableTarget
 };
 
 juce::String percentText (float value, int) { return juce::String (juce::roundToInt (value)) + " per cent"; }
-float halfOfTyped (const juce::String& text) { return text.getFloatValue() * 0.5f; }
+std::optional<float> halfOfTyped (const juce::String& text) { return text.getFloatValue() * 0.5f; }
 
 constexpr ParameterRow<TableTarget> tableRows[] = {
     { "Gain", "Gain", "dB", -12.0f, 12.0f, 0.5f, 0.0f, 3.0f, nullptr, nullptr,
@@ -490,6 +490,40 @@ TEST (ParameterTable, EachRowMakesItsParameter)
     EXPECT_FLOAT_EQ (processor.target.gain, -6.0f);
     EXPECT_FLOAT_EQ (processor.target.time, 40.0f);
     EXPECT_FLOAT_EQ (processor.target.mode, 90.0f);
+}
+
+// Typed text that holds no number leaves a parameter where it is, as the host's text field and a
+// knob's label hand it over (JUCE's parse reads it as 0); a row's own parser decides for itself.
+TEST (ParameterTable, TypedTextWithNoNumberLeavesTheParameterWhereItIs)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TableProcessor processor;
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float plain; // from Gain 5, Time 1600, Mode 60
+    };
+    const Case cases[] = {
+        { "Gain", "abc", 5.0f },    { "Gain", "", 5.0f },    { "Gain", "dB", 5.0f },  { "Gain", "-", 5.0f },
+        { "Time", ",", 1600.0f },   { "Time", " ", 1600.0f }, { "Time", "inf", 1600.0f }, { "Time", "nan", 1600.0f },
+        { "Gain", "-3.7", -3.5f },  { "Gain", "x5", 0.0f }, // a number that does not lead reads 0, as before
+        { "Time", "250 ms", 250.0f },
+        { "Mode", "abc", 0.0f }, // its own parser: half of JUCE's 0
+    };
+    const std::pair<const char*, float> startValues[] = { { "Gain", 5.0f }, { "Time", 1600.0f }, { "Mode", 60.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " typed \"" + c.typed + "\"");
+        for (const auto& [id, plain] : startValues)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+        }
+        juce::AudioProcessorParameter& parameter = *processor.parameters.getParameter (c.id); // as a host reaches it
+        parameter.setValueNotifyingHost (parameter.getValueForText (c.typed));
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.plain);
+    }
 }
 
 TEST (ParameterTable, TheOlderStreamIsReadInTheTablesOrderOrTheProductsOwn)

@@ -517,6 +517,57 @@ TEST_F (DelayEditorBehaviour, DelayTypeBoxAndTapeModeFollowEachOther)
     EXPECT_EQ (box.getText(), "BBD 16384");
 }
 
+// What the user types into a knob's label goes through its parameter's own reading: with Sync on
+// the time knob takes a division as the parameter shows it or by its name alone, a plain number as
+// an index; text with no number (and no division's name) leaves the knob where it is.
+TEST_F (DelayEditorBehaviour, TypedDivisionsAndTextWithoutANumberReadAsTheKnobsParameterReadsThem)
+{
+    const auto typeInto = [] (LabelKnob& knob, const juce::String& text)
+    {
+        knob.valueLabel.showEditor();
+        ASSERT_NE (knob.valueLabel.getCurrentTextEditor(), nullptr);
+        knob.valueLabel.getCurrentTextEditor()->setText (text, false);
+        knob.valueLabel.hideEditor (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    };
+    struct Case
+    {
+        const char* typed;
+        float division; // SyncTIME afterwards
+    };
+    const Case syncCases[] = {
+        { "1/8", 7.0f }, { "[7] 1/8", 7.0f }, { "abc", 7.0f }, { "1/16 .", 6.0f }, { "1/2 t", 12.0f },
+        { ",", 12.0f },  { "21", 21.0f },     { "", 21.0f },   { "2/1", 33.0f },    { "[4]", 4.0f },
+    };
+    editor.reset(); // the values are set with the editor closed
+    setPlainAsAChange ("Sync", 1.0f);
+    reopen();
+    editor->timerCallback(); // the time knob now moves the division
+    ASSERT_EQ (editor->timeKnob.getComponentID(), "SyncTIME");
+    for (const auto& c : syncCases)
+    {
+        typeInto (editor->timeKnob, c.typed);
+        EXPECT_EQ (plain ("SyncTIME"), c.division) << '"' << c.typed << '"';
+    }
+
+    editor.reset();
+    setPlain ("Sync", 0.0f);
+    setPlain ("Time", 380.0f);
+    setPlain ("Feedback", 89.0f);
+    reopen();
+    editor->timerCallback();
+    ASSERT_EQ (editor->timeKnob.getComponentID(), "Time");
+    for (const auto* typed : { "abc", ",", "ms" })
+    {
+        typeInto (editor->timeKnob, typed);
+        EXPECT_EQ (plain ("Time"), 380.0f) << '"' << typed << '"';
+        typeInto (editor->feedbackKnob, typed);
+        EXPECT_EQ (plain ("Feedback"), 89.0f) << '"' << typed << '"';
+    }
+    typeInto (editor->timeKnob, "1250 ms");
+    EXPECT_EQ (plain ("Time"), 1250.0f);
+}
+
 TEST_F (DelayEditorBehaviour, VersionLabelNamesTheProductAndVersion)
 {
     EXPECT_EQ (editor->versionLabel.getText(), "Nembra Delay 1.1.1");
