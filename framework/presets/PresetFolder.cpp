@@ -169,62 +169,48 @@ juce::String PresetFolder::getName() const
     return getBaseName (path);
 }
 
+namespace
+{
 // A preset that does not load (another product's in a shared folder, a damaged file, one deleted
 // since the scan) is passed over: the step goes on to the next one that does, but never round to
 // the current preset again. The first step is the plain one, so the only preset reloads itself.
-void PresetFolder::loadPrevious (int total)
+// nextIndex gives the index one step on from the one it is handed.
+template <typename NextIndex>
+void loadFirstThatLoads (PresetManager& owner, int total, NextIndex nextIndex)
 {
-    const auto current = owner->getCurrentPresetIndex();
+    const auto current = owner.getCurrentPresetIndex();
     auto index = std::max (0, current);
     auto anyGone = false;
 
     for (int tried = 0; tried < total; ++tried)
     {
-        if (index == 0)
-            index = total;
-        --index;
+        index = nextIndex (index);
 
-        const auto* presetPath = owner->getPresetPath (index);
+        const auto* presetPath = owner.getPresetPath (index);
         if (presetPath == nullptr || (tried > 0 && index == current))
             break;
 
-        const auto result = owner->loadPreset (juce::File (*presetPath));
+        const auto result = owner.loadPreset (juce::File (*presetPath));
         if (result == PresetManager::LoadResult::loaded)
             break;
         anyGone = anyGone || result == PresetManager::LoadResult::gone;
     }
 
     if (anyGone)
-        owner->rescanPresets();
+        owner.rescanPresets();
+}
+} // namespace
+
+void PresetFolder::loadPrevious (int total)
+{
+    loadFirstThatLoads (*owner, total, [total] (int index) { return (index == 0 ? total : index) - 1; });
 }
 
 void PresetFolder::loadNext (int total)
 {
-    const auto current = owner->getCurrentPresetIndex();
-    auto index = std::max (0, current);
-    auto anyGone = false;
-
-    for (int tried = 0; tried < total; ++tried)
-    {
-        if (index == total)
-            index = 0;
-        ++index;
-
-        const auto* presetPath = owner->getPresetPath (index);
-        if (presetPath == nullptr)
-        {
-            index = 0;
-            presetPath = owner->getPresetPath (0);
-        }
-        if (presetPath == nullptr || (tried > 0 && index == current))
-            break;
-
-        const auto result = owner->loadPreset (juce::File (*presetPath));
-        if (result == PresetManager::LoadResult::loaded)
-            break;
-        anyGone = anyGone || result == PresetManager::LoadResult::gone;
-    }
-
-    if (anyGone)
-        owner->rescanPresets();
+    // Past the last entry (or with no preset there) the step wraps round to the first.
+    loadFirstThatLoads (*owner, total, [this, total] (int index) {
+        const auto next = index == total ? 1 : index + 1;
+        return owner->getPresetPath (next) != nullptr ? next : 0;
+    });
 }
