@@ -282,6 +282,53 @@ TEST_F (DelayEditorBehaviour, AudioPeaksReachTheInputMetersThroughTheTimer)
     EXPECT_EQ (processor->engine.inputPeakR.load(), 0.0f);
 }
 
+// On a mono track the one channel plays the mean of the two sides: the output meters show that,
+// also where PingPong puts an echo on one side only (it then plays at half its level).
+TEST_F (DelayEditorBehaviour, OnAMonoTrackTheOutputMetersShowWhatPlays)
+{
+    constexpr int blockSize = 512;
+    struct Case
+    {
+        float tapeMode; // the tape line, or "BBD 4096"
+        float pingPong;
+    };
+    const Case cases[] = { { 0.0f, -1.0f }, { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 3.0f, -1.0f }, { 3.0f, 0.0f }, { 3.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("TapeMode " + juce::String (c.tapeMode) + ", PingPong " + juce::String (c.pingPong));
+        reopenProcessor();
+        ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        setPlain ("Mix", 100.0f);
+        setPlain ("Feedback", 0.0f);
+        setPlain ("TapeMode", c.tapeMode);
+        setPlain ("PingPong", c.pingPong);
+        processor->prepareToPlay (44100.0, blockSize);
+
+        // 50 ms of a sine once the mix has settled (no dry left), then its echo (Sync on: "1/4" at
+        // 120 bpm, 500 ms) over silence.
+        float played = 0.0f, meterL = 0.0f, meterR = 0.0f;
+        juce::AudioBuffer<float> block (1, blockSize);
+        juce::MidiBuffer midi;
+        constexpr int burstStart = 4410, burstEnd = burstStart + 2205;
+        for (int start = 0; start < 44100; start += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = start + i;
+                block.setSample (0, i, n >= burstStart && n < burstEnd ? 0.5f * std::sin (0.06f * (float) n) : 0.0f);
+            }
+            processor->processBlock (block, midi);
+            played = std::max (played, block.getMagnitude (0, 0, blockSize));
+            editor->timerCallback();
+            meterL = std::max (meterL, editor->outputMeterL.level);
+            meterR = std::max (meterR, editor->outputMeterR.level);
+        }
+        EXPECT_GT (played, 0.05f) << "no echo";
+        EXPECT_FLOAT_EQ (meterL, played);
+        EXPECT_FLOAT_EQ (meterR, played);
+    }
+}
+
 TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 {
     struct Case
