@@ -3,6 +3,7 @@
 #include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/controls/tests/XDisplay.h"
 #include "framework/editor/tests/ProductTestSupport.h"
+#include "framework/presets/ProductFolders.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
@@ -350,7 +351,7 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 //==============================================================================
 TEST_F (DelayEditorBehaviour, OneTickOfTheEditorsPollerBringsEveryControlAChangeMadeOffTheMessageThread)
 {
-    // Sync goes on below: then the button converts the time into the grid and leaves Time alone.
+    // Sync goes on below, from off; a change that is no click converts nothing, so Time stays as set.
     setPlain ("Sync", 0.0f);
 
     struct Case
@@ -443,6 +444,55 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 667.0);
 }
 
+// A factory preset chosen from the editor's own preset menu plays the time it holds: loading it
+// moves the Sync toggle, which must not convert anything (only the user's click on it does). Each
+// is chosen on a fresh instance, which starts with Sync on.
+TEST_F (DelayEditorBehaviour, FactoryPresetsChosenFromThePresetMenuKeepTheirTime)
+{
+    // The shipped files, in the factory folder the preset manager reads (the run's own).
+    const auto factoryFolder = ProductFolders::factoryPresetFolder ("Nembra Delay");
+    ASSERT_TRUE (factoryFolder.createDirectory());
+    const juce::File shipped (NEMBRA_FACTORY_PRESETS_DIR);
+    struct Case
+    {
+        const char* name;
+        float timeMs;
+    };
+    const Case cases[] = { { "Tape Slapback", 110.0f }, { "Dark Bucket Brigade", 420.0f }, { "Runaway Tape", 650.0f } };
+    for (const auto& c : cases)
+        ASSERT_TRUE (shipped.getChildFile (juce::String (c.name) + ".xml").copyFileTo (factoryFolder.getChildFile (juce::String (c.name) + ".xml")));
+    const struct Removal
+    {
+        juce::File folder;
+        ~Removal() { folder.deleteRecursively(); }
+    } removal { factoryFolder };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        reopenProcessor();
+        processor->prepareToPlay (44100.0, 512);
+        editor->timerCallback();
+        ASSERT_TRUE (processor->syncEnabled.load());
+
+        int id = 0;
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu(), true); it.next();)
+            if (it.getItem().text == c.name)
+                id = it.getItem().itemID;
+        ASSERT_GT (id, 0) << "not in the preset menu";
+        ComboBoxImproved::popupMenuFinished (id, &editor->presetBox);
+        ASSERT_EQ (editor->presetBox.getText(), c.name);
+
+        EXPECT_EQ (plain ("Sync"), 0.0f);
+        EXPECT_FALSE (editor->syncToggle.button.getToggleState());
+        EXPECT_EQ (plain ("Time"), c.timeMs);
+        EXPECT_EQ (plain ("SyncTIME"), 10.0f);
+        editor->timerCallback();
+        EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
+        EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), (double) c.timeMs);
+    }
+}
+
 // What the user changes in the editor reaches the host as gestures, each edit between its begin and
 // end: a value typed into a knob, and the Sync click, which rewrites the division or the time after
 // its own edit of Sync.
@@ -452,7 +502,6 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     setPlain ("Time", 380.0f);
     reopen();
     editor->timerCallback();
-    processor->announcePendingToHost(); // the set-up's own Sync change, heard again first
     controls_test::HostEditLog log (*processor);
 
     const auto typeInto = [] (LabelKnob& knob, const juce::String& text)
@@ -463,14 +512,14 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
         knob.valueLabel.hideEditor (false);
     };
     using Lines = std::vector<std::string>;
-    // The click reaches the button through the message loop, and the value it rewrites is heard
-    // once more from the message thread (for a host edit of Sync, whose own notification the
-    // wrapper drops): wait for every gesture the click makes.
+    // The click reaches the button through the message loop: wait for every gesture it makes, and
+    // see that it makes no more.
     const auto clickAndWaitFor = [&] (const Lines& expected)
     {
         editor->syncToggle.button.triggerClick();
         for (int turn = 0; turn < 1000 && log.lines.size() < expected.size(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        processor->announcePendingToHost(); // anything left to be heard again, now
         EXPECT_EQ (log.lines, expected);
     };
 
@@ -479,8 +528,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (plain ("Feedback"), 40.0f);
 
     log.lines.clear();
-    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME",
-                       "begin SyncTIME", "edit SyncTIME", "end SyncTIME" });
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME" });
     EXPECT_EQ (plain ("SyncTIME"), 9.0f);
 
     editor->timerCallback(); // the time knob now moves the division
@@ -489,8 +537,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (log.lines, (Lines { "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
 
     log.lines.clear();
-    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time",
-                       "begin Time", "edit Time", "end Time" });
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time" });
     EXPECT_EQ (plain ("Time"), 667.0f);
 }
 
