@@ -444,28 +444,47 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 667.0);
 }
 
-// A factory preset chosen from the editor's own preset menu plays the time it holds: loading it
-// moves the Sync toggle, which must not convert anything (only the user's click on it does). Each
-// is chosen on a fresh instance, which starts with Sync on.
-TEST_F (DelayEditorBehaviour, FactoryPresetsChosenFromThePresetMenuKeepTheirTime)
+// A preset chosen from the editor's own preset menu plays the time it holds: loading it moves the
+// Sync toggle, which must not convert anything (only the user's click on it does). Each is chosen on
+// a fresh instance, which starts with Sync on: three shipped presets with a Time of their own, and
+// an older binary one (whose division is "1/8 ." when none has its Time in ticks).
+TEST_F (DelayEditorBehaviour, PresetsChosenFromThePresetMenuKeepTheirTime)
 {
-    // The shipped files, in the factory folder the preset manager reads (the run's own).
+    // In the factory folder the preset manager reads (the run's own): the shipped files, and one
+    // written as earlier versions did.
     const auto factoryFolder = ProductFolders::factoryPresetFolder ("Nembra Delay");
     ASSERT_TRUE (factoryFolder.createDirectory());
     const juce::File shipped (NEMBRA_FACTORY_PRESETS_DIR);
     struct Case
     {
         const char* name;
-        float timeMs;
+        const char* extension;
+        float timeMs, division;
     };
-    const Case cases[] = { { "Tape Slapback", 110.0f }, { "Dark Bucket Brigade", 420.0f }, { "Runaway Tape", 650.0f } };
-    for (const auto& c : cases)
-        ASSERT_TRUE (shipped.getChildFile (juce::String (c.name) + ".xml").copyFileTo (factoryFolder.getChildFile (juce::String (c.name) + ".xml")));
-    const struct Removal
+    const Case cases[] = {
+        { "Tape Slapback", ".xml", 110.0f, 10.0f },
+        { "Dark Bucket Brigade", ".xml", 420.0f, 10.0f },
+        { "Runaway Tape", ".xml", 650.0f, 10.0f },
+        { "Older Echo", ".kbz", 750.0f, 9.0f },
+    };
+    struct Removal
     {
-        juce::File folder;
-        ~Removal() { folder.deleteRecursively(); }
-    } removal { factoryFolder };
+        std::vector<juce::File> files;
+        ~Removal()
+        {
+            for (const auto& file : files)
+                file.deleteFile();
+        }
+    } removal;
+    for (const auto& c : cases)
+    {
+        const auto file = factoryFolder.getChildFile (juce::String (c.name) + c.extension);
+        removal.files.push_back (file);
+        if (juce::String (c.extension) == ".xml")
+            ASSERT_TRUE (shipped.getChildFile (file.getFileName()).copyFileTo (file));
+        else // Time, Feedback, Tone, Spin, Mix, Sync, Bypass, TapeMode, PingPong
+            product_tests::writeOlderPreset (file, 1, c.name, { c.timeMs, 30.0f, 64.0f, 0.0f, 50.0f, 0.0f, 1.0f, 0.0f, 0.0f });
+    }
 
     for (const auto& c : cases)
     {
@@ -486,7 +505,7 @@ TEST_F (DelayEditorBehaviour, FactoryPresetsChosenFromThePresetMenuKeepTheirTime
         EXPECT_EQ (plain ("Sync"), 0.0f);
         EXPECT_FALSE (editor->syncToggle.button.getToggleState());
         EXPECT_EQ (plain ("Time"), c.timeMs);
-        EXPECT_EQ (plain ("SyncTIME"), 10.0f);
+        EXPECT_EQ (plain ("SyncTIME"), c.division);
         editor->timerCallback();
         EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
         EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), (double) c.timeMs);
