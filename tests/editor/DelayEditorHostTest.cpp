@@ -3,6 +3,7 @@
 #include "framework/controls/tests/SamePixels.h"
 #include "tests/editor/EditorHostFixture.h"
 
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -118,18 +119,23 @@ TEST_F (DelayEditorSyncThroughHost, AStateRestoredWithTheEditorOpenKeepsItsTimeA
         bool syncBefore;
         std::map<juce::String, double> saved; // SyncTime "[15] 1/2" is 1000 ms at 120 bpm, Time 250 ms "[7] 1/8"
         bool fromAWorkerThread;
+        double playsSeconds;
     };
     const Case cases[] = {
-        { "Sync off, Time 300 ms, from the message thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, false },
-        { "Sync off, Time 300 ms, from a worker thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, true },
-        { "Sync on, 1/2, from the message thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, false },
-        { "Sync on, 1/2, from a worker thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, true },
+        { "Sync off, Time 300 ms, from the message thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, false, 0.3 },
+        { "Sync off, Time 300 ms, from a worker thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, true, 0.3 },
+        { "Sync on, 1/2, from the message thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, false, 1.0 },
+        { "Sync on, 1/2, from a worker thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, true, 1.0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (load());
-        const auto saved = chunkWith (c.saved);
+        // Echoes alone, each once, so that where one starts shows the time played.
+        auto values = c.saved;
+        values["Mix"] = 100.0;
+        values["Feedback"] = 0.0;
+        const auto saved = chunkWith (values);
         ASSERT_FALSE (saved.isEmpty());
         plugin->setNormalised (param ("Sync"), c.syncBefore ? 1.0f : 0.0f);
         processSilence();
@@ -149,7 +155,14 @@ TEST_F (DelayEditorSyncThroughHost, AStateRestoredWithTheEditorOpenKeepsItsTimeA
         }
         EXPECT_FALSE (controls_test::samePixels (syncToggleOnceItDiffersFrom (before), before)) << "the toggle never showed the restored Sync";
 
-        TestHost::expectValuesNear (chunkValues(), c.saved, 1.0e-6);
+        TestHost::expectValuesNear (chunkValues(), values, 1.0e-6);
+
+        // The tape glides to the new time within two seconds; then an impulse.
+        constexpr double rate = 44100.0;
+        TestHost::renderSilence (*plugin, (int) (2.0 * rate), 512);
+        const auto expected = (int) std::lround (c.playsSeconds * rate);
+        const auto output = plugin->render (TestHost::stereoImpulse (expected + (int) rate / 2, 0), 512);
+        EXPECT_NEAR ((double) TestHost::onsetOfEcho (output), (double) expected, rate * 0.0005) << "plays " << TestHost::onsetOfEcho (output) / rate << " s";
         editor.reset();
     }
 }
