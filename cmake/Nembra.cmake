@@ -294,6 +294,8 @@ inline constexpr const char* version = \"${ARG_VERSION}\";
             find_package(X11 REQUIRED) # for the test support's link, resolved here
             nembra_add_gtest(${library}_tests SOURCES ${tests} LIBS ${library} nembra_product_test_support
                              nembra_quiet_xlib LABELS ${library})
+            # The shipped presets, which a test copies into its own factory folder.
+            target_compile_definitions(${library}_tests PRIVATE NEMBRA_FACTORY_PRESETS_DIR="${presets_folder}")
         endif()
     endif()
 endfunction()

@@ -266,16 +266,17 @@ AudioSafeButtonAttachment::~AudioSafeButtonAttachment()
     button.removeListener (this);
 }
 
+// Shown without a click: what a click sets off (onClick, listeners) is for the user's clicks, not
+// for a state, preset, host edit or learnt controller that moved the parameter.
 void AudioSafeButtonAttachment::setValue (float value)
 {
-    const juce::ScopedValueSetter<bool> ignoring (ignoreCallbacks, true);
-    button.setToggleState (value >= 0.5f, juce::sendNotificationSync);
+    button.setToggleState (value >= 0.5f, juce::dontSendNotification);
 }
 
+// A button's listeners hear a click before its onClick runs: onClick finds the parameter set.
 void AudioSafeButtonAttachment::buttonClicked (juce::Button*)
 {
-    if (! ignoreCallbacks)
-        attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
+    attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
 }
 
 //==============================================================================

@@ -140,7 +140,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AudioSafeSliderAttachment)
 };
 
-// A toggle: on is 1, off is 0, each click one complete gesture.
+// A toggle: on is 1, off is 0, each click one complete gesture. A change of the parameter moves the
+// button without clicking it; the button's onClick runs for the user's clicks only, after the
+// parameter has taken the click.
 class AudioSafeButtonAttachment : private juce::Button::Listener
 {
 public:
@@ -154,7 +156,6 @@ private:
 
     juce::Button& button;
     AudioSafeParameterAttachment attachment;
-    bool ignoreCallbacks = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioSafeButtonAttachment)
 };

@@ -95,14 +95,11 @@ void NembraDelayAudioProcessor::timeToSync()
     setSyncedValue ("SyncTIME", DelaySync::msToDivision (time, getHostBpm()));
 }
 
-// A gesture of its own, as a drag is, for hosts that record touch automation or undo per gesture;
-// and heard again from the message thread, because a host edit of Sync clicks the toggle inside the
-// host's own callback, where the wrapper drops the notification of the value set here.
+// A gesture of its own, as a drag is, for hosts that record touch automation or undo per gesture.
+// Only the user's click on Sync comes here, never a host's callback, so the host hears it at once.
 void NembraDelayAudioProcessor::setSyncedValue (const juce::String& id, const juce::var& value)
 {
     setParameterValueAsGesture (id, value);
-    if (auto* parameter = parameters.getParameter (id))
-        announceToHostLater (*parameter);
 }
 
 void NembraDelayAudioProcessor::readLegacyState (juce::InputStream& input)

@@ -47,6 +47,8 @@ NembraDelayAudioProcessorEditor::NembraDelayAudioProcessorEditor (NembraDelayAud
         delayTypeAttachment = std::make_unique<AudioSafeComboBoxAttachment> (*tapeMode, delayTypeBox);
 
     addToggle (syncToggle, "Sync", "white", "When sync is on Time will get BPM synced (SyncTime)");
+    // The user's clicks only: a Sync moved by a state, a preset, the host or a learnt controller
+    // converts nothing (the attachment shows it without a click).
     syncToggle.button.onClick = [this] { resyncTime(); };
 
     addCaption (delayTypeCaption, "DELAY TYPE");
@@ -61,11 +63,7 @@ NembraDelayAudioProcessorEditor::~NembraDelayAudioProcessorEditor() = default;
 
 void NembraDelayAudioProcessorEditor::resyncTime()
 {
-    // By the parameter's own value: a host edit of Sync on the message thread clicks the toggle from
-    // the parameter's listeners, last added first, before the change callback has set syncEnabled.
-    auto* sync = delayProcessor.parameters.getParameter ("Sync");
-    const bool syncOn = sync != nullptr ? sync->getValue() >= 0.5f : delayProcessor.syncEnabled.load (std::memory_order_relaxed);
-    if (syncOn)
+    if (delayProcessor.syncEnabled.load (std::memory_order_relaxed))
         delayProcessor.timeToSync();
     else
         delayProcessor.syncToTime();

@@ -12,7 +12,8 @@ public:
     explicit NembraDelayAudioProcessorEditor (NembraDelayAudioProcessor& processorToUse);
     ~NembraDelayAudioProcessorEditor() override;
 
-    // After the Sync button's attachment has taken the click: convert the time to the grid, or back.
+    // After the Sync button's attachment has taken the user's click (syncEnabled holds the new
+    // state): convert the time to the grid, or back.
     void resyncTime();
 
     NembraDelayAudioProcessor& delayProcessor;

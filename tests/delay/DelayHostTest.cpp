@@ -129,24 +129,6 @@ TEST_F (DelayThroughHost, JucesHostListsNoProgramBesideItsSingleOne)
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 480;
 
-// Where an echo starts: the first output sample after the input impulse (at sample 0) that
-// reaches a tenth of the loudest one.
-int onsetOfEcho (const juce::AudioBuffer<float>& output)
-{
-    float loudest = 0.0f;
-    for (int channel = 0; channel < output.getNumChannels(); ++channel)
-        for (int i = 1; i < output.getNumSamples(); ++i)
-            loudest = std::max (loudest, std::abs (output.getSample (channel, i)));
-    if (loudest <= 1.0e-4f)
-        return -1;
-
-    for (int i = 1; i < output.getNumSamples(); ++i)
-        for (int channel = 0; channel < output.getNumChannels(); ++channel)
-            if (std::abs (output.getSample (channel, i)) >= 0.1f * loudest)
-                return i;
-    return -1;
-}
-
 TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
 {
     struct Case
@@ -193,7 +175,7 @@ TEST_F (DelayThroughHost, ReturnsAnImpulseDelayedByTheTimeSetInTapeMode)
         const auto output = plugin->render (TestHost::stereoImpulse (expected + (int) sampleRate / 2, 0), blockSize);
         ASSERT_TRUE (TestHost::allFinite (output));
 
-        const auto onset = onsetOfEcho (output);
+        const auto onset = TestHost::onsetOfEcho (output);
         ASSERT_GT (onset, 0) << "no echo";
         // Within half a millisecond: the tape line reads between samples.
         EXPECT_NEAR ((double) onset, (double) expected, sampleRate * 0.0005) << "echo at " << onset / sampleRate << " s";

@@ -1,6 +1,11 @@
 // Nembra Delay's editor as a DAW shows it: opened from the built bundle in a window of its own,
 // resized by the host, grabbed from the X server.
+#include "framework/controls/tests/SamePixels.h"
 #include "tests/editor/EditorHostFixture.h"
+
+#include <cmath>
+#include <map>
+#include <thread>
 
 namespace
 {
@@ -57,26 +62,166 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
     }
 }
 
-// A host edit of Sync clicks the editor's toggle, which sets Time (Sync off) or SyncTime (Sync on)
-// to match the other. Through the edit controller that happens inside the host's own callback,
-// where JUCE's wrapper drops the notification, and before the processor's change callback has run:
-// the conversion must still go the right way, and the host come to hold what it set.
-TEST_F (DelayEditorThroughHost, TheHostHoldsWhatItsOwnSyncEditSets)
+// The Sync toggle as the editor shows it: base bounds (591, 431, 18, 18), at the grab's scale.
+juce::Image syncToggleIn (const juce::Image& image)
 {
-    open();
-    // SyncTime "1/2" is 1000 ms at the 120 bpm the delay assumes without a play head.
-    plugin->setNormalised (param ("SyncTIME"), 15.0f / 33.0f);
-    editor->pump (100);
-    plugin->setNormalised (param ("Sync"), 0.0f);
-    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("Time") == "1000"; })) << "the host shows Time " << textNow ("Time");
-    EXPECT_NEAR (chunkValues().at ("Time"), 1000.0, 1.0e-3);
-    EXPECT_EQ (chunkValues().at ("SyncTIME"), 15.0) << "the grid stays where it was set";
+    if (! image.isValid())
+        return {};
+    const double scale = image.getWidth() / 1200.0;
+    return image.getClippedImage (juce::Rectangle<double> (591.0, 431.0, 18.0, 18.0).transformedBy (juce::AffineTransform::scale ((float) scale))
+                                      .toNearestInt());
+}
 
-    // Time 250 ms is the grid's "1/8" at 120 bpm.
-    setTyped ("Time", "250");
-    editor->pump (100);
-    plugin->setNormalised (param ("Sync"), 1.0f);
-    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("SyncTIME") == "[7] 1/8"; })) << "the host shows SyncTime " << textNow ("SyncTIME");
-    EXPECT_EQ (chunkValues().at ("SyncTIME"), 7.0);
+// A change of Sync that comes from anywhere but the user's click on the toggle (a restored state, a
+// host edit) converts nothing: Time and SyncTime stay as they came. The editor is open, so the
+// change reaches its toggle, at once on the message thread or at the toggle's next tick from
+// another; each check waits until the toggle shows the new state.
+class DelayEditorSyncThroughHost : public DelayEditorThroughHost
+{
+protected:
+    // The toggle once it shows something other than it did before (bounded).
+    juce::Image syncToggleOnceItDiffersFrom (const juce::Image& before)
+    {
+        return syncToggleIn (editor->grabWhen ([&before] (const juce::Image& shown)
+                                               { return showsBandAtScale (shown, shown.getWidth(), shown.getHeight())
+                                                        && ! controls_test::samePixels (syncToggleIn (shown), before); }));
+    }
+
+    // This instance's own chunk with these values in it.
+    juce::MemoryBlock chunkWith (const std::map<juce::String, double>& values)
+    {
+        const auto chunk = plugin->pluginChunk();
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        if (xml == nullptr)
+            return {};
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (const auto found = values.find (param->getStringAttribute ("id")); found != values.end())
+                param->setAttribute ("value", found->second);
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+        return changed;
+    }
+
+    // A block processed on a thread of its own, as a DAW's audio thread: the host's edits and the
+    // MIDI arrive there.
+    void processOnAnAudioThread (const juce::MidiBuffer& midi = {})
+    {
+        std::thread audio ([this, &midi] { processSilence (midi); });
+        audio.join();
+    }
+};
+
+TEST_F (DelayEditorSyncThroughHost, AStateRestoredWithTheEditorOpenKeepsItsTimeAndDivision)
+{
+    struct Case
+    {
+        const char* what;
+        bool syncBefore;
+        std::map<juce::String, double> saved; // SyncTime "[15] 1/2" is 1000 ms at 120 bpm, Time 250 ms "[7] 1/8"
+        bool fromAWorkerThread;
+        double playsSeconds;
+    };
+    const Case cases[] = {
+        { "Sync off, Time 300 ms, from the message thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, false, 0.3 },
+        { "Sync off, Time 300 ms, from a worker thread", true, { { "Sync", 0.0 }, { "Time", 300.0 }, { "SyncTIME", 15.0 } }, true, 0.3 },
+        { "Sync on, 1/2, from the message thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, false, 1.0 },
+        { "Sync on, 1/2, from a worker thread", false, { { "Sync", 1.0 }, { "Time", 250.0 }, { "SyncTIME", 15.0 } }, true, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (load());
+        // Echoes alone, each once, so that where one starts shows the time played.
+        auto values = c.saved;
+        values["Mix"] = 100.0;
+        values["Feedback"] = 0.0;
+        const auto saved = chunkWith (values);
+        ASSERT_FALSE (saved.isEmpty());
+        plugin->setNormalised (param ("Sync"), c.syncBefore ? 1.0f : 0.0f);
+        processSilence();
+
+        open();
+        const auto before = syncToggleIn (grabPainted());
+        if (c.fromAWorkerThread)
+        {
+            bool taken = false;
+            std::thread worker ([&] { taken = plugin->setPluginChunkOnThisThread (saved); });
+            worker.join();
+            ASSERT_TRUE (taken);
+        }
+        else
+        {
+            plugin->setPluginChunk (saved);
+        }
+        EXPECT_FALSE (controls_test::samePixels (syncToggleOnceItDiffersFrom (before), before)) << "the toggle never showed the restored Sync";
+
+        TestHost::expectValuesNear (chunkValues(), values, 1.0e-6);
+
+        // The tape glides to the new time within two seconds; then an impulse.
+        constexpr double rate = 44100.0;
+        TestHost::renderSilence (*plugin, (int) (2.0 * rate), 512);
+        const auto expected = (int) std::lround (c.playsSeconds * rate);
+        const auto output = plugin->render (TestHost::stereoImpulse (expected + (int) rate / 2, 0), 512);
+        EXPECT_NEAR ((double) TestHost::onsetOfEcho (output), (double) expected, rate * 0.0005) << "plays " << TestHost::onsetOfEcho (output) / rate << " s";
+        editor.reset();
+    }
+}
+
+// Host automation (through the edit controller on the message thread, and into the next block on
+// the audio thread) and a controller learnt to Sync (in a block on the audio thread), with the
+// editor open and closed.
+TEST_F (DelayEditorSyncThroughHost, SyncMovedByTheHostOrALearntControllerConvertsNothing)
+{
+    constexpr int controller = 20;
+    struct Case
+    {
+        const char* what;
+        bool learnt, editorOpen;
+    };
+    const Case cases[] = {
+        { "host automation, editor open", false, true },
+        { "host automation, editor closed", false, false },
+        { "learnt controller, editor open", true, true },
+        { "learnt controller, editor closed", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        if (c.learnt)
+            reloadWithLearnt ({ { 6, controller } }); // Sync's slot
+        else
+            ASSERT_TRUE (load());
+        // Time 300 ms would be "[8] 1/4 T" at 120 bpm, SyncTime "[15] 1/2" 1000 ms.
+        setTyped ("Time", "300");
+        plugin->setNormalised (param ("SyncTIME"), 15.0f / 33.0f);
+        processSilence();
+        if (c.editorOpen)
+            open();
+
+        for (const float sync : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE (sync == 0.0f ? "Sync off" : "Sync on");
+            const auto before = c.editorOpen ? syncToggleIn (grabPainted()) : juce::Image();
+            juce::MidiBuffer midi;
+            if (c.learnt)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, sync == 0.0f ? 0 : 127), 10);
+            else
+                plugin->setNormalised (param ("Sync"), sync);
+            processOnAnAudioThread (midi);
+            if (c.editorOpen)
+                EXPECT_FALSE (controls_test::samePixels (syncToggleOnceItDiffersFrom (before), before)) << "the toggle never showed the change";
+            else
+                EXPECT_TRUE (TestHost::pumpUntil ([&] { return chunkValues().at ("Sync") == (double) sync; }));
+
+            const auto values = chunkValues();
+            EXPECT_EQ (values.at ("Sync"), (double) sync);
+            EXPECT_NEAR (values.at ("Time"), 300.0, 1.0e-3);
+            EXPECT_EQ (values.at ("SyncTIME"), 15.0);
+            EXPECT_EQ (textNow ("Time").toStdString(), "300") << "the host's copy";
+            EXPECT_EQ (textNow ("SyncTIME").toStdString(), "[15] 1/2") << "the host's copy";
+        }
+    }
+    editor.reset();
 }
 } // namespace

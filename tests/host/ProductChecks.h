@@ -5,6 +5,7 @@
 #include "tests/host/HostTestSession.h"
 #include "tests/host/TempoHead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -345,6 +346,24 @@ inline int firstSampleAbove (const juce::AudioBuffer<float>& audio, int channel,
     for (int i = 0; i < audio.getNumSamples(); ++i)
         if (std::abs (audio.getSample (channel, i)) > level)
             return i;
+    return -1;
+}
+
+// Where an echo starts: the first output sample after the input impulse (at sample 0) that
+// reaches a tenth of the loudest one; -1 for none.
+inline int onsetOfEcho (const juce::AudioBuffer<float>& output)
+{
+    float loudest = 0.0f;
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int i = 1; i < output.getNumSamples(); ++i)
+            loudest = std::max (loudest, std::abs (output.getSample (channel, i)));
+    if (loudest <= 1.0e-4f)
+        return -1;
+
+    for (int i = 1; i < output.getNumSamples(); ++i)
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            if (std::abs (output.getSample (channel, i)) >= 0.1f * loudest)
+                return i;
     return -1;
 }
 

@@ -32,6 +32,19 @@ struct PollerHost : juce::Component, ParameterPoller::Host
     ParameterPoller poller;
 };
 
+// A toggle that says when it shows a new state, however that came (a click, or its parameter).
+struct WatchedToggle : juce::ToggleButton
+{
+    void buttonStateChanged() override
+    {
+        juce::ToggleButton::buttonStateChanged();
+        if (onShownStateChange != nullptr)
+            onShownStateChange();
+    }
+
+    std::function<void()> onShownStateChange;
+};
+
 class AudioSafeAttachments : public ::testing::Test
 {
 protected:
@@ -90,7 +103,7 @@ protected:
     ParameterHost host;
     juce::Component panel;
     juce::Slider slider;
-    juce::ToggleButton button;
+    WatchedToggle button;
     juce::ComboBox box;
     std::unique_ptr<AudioSafeSliderAttachment> sliderAttachment;
     std::unique_ptr<AudioSafeButtonAttachment> buttonAttachment;
@@ -244,6 +257,29 @@ TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimer
     }
 }
 
+// A button shows its parameter without being clicked: what a click sets off (onClick, a listener's
+// buttonClicked) is for the user's clicks alone, and runs once the parameter has taken the click.
+TEST_F (AudioSafeAttachments, AButtonFollowsItsParameterWithoutAClickAndAClickReachesTheParameterFirst)
+{
+    std::vector<float> clickedAt; // the parameter's value when onClick ran
+    button.onClick = [&] { clickedAt.push_back (parameter ("bypass").getValue()); };
+
+    parameter ("bypass").setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (button.getToggleState());
+    std::thread audio ([this] { parameter ("bypass").setValueNotifyingHost (0.0f); });
+    audio.join();
+    pumpUntil ([this] { return ! button.getToggleState(); });
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (clickedAt.empty()) << "a change of the parameter clicked the button";
+
+    button.setClickingTogglesState (true);
+    button.triggerClick(); // the user's click, delivered through the message loop
+    pumpUntil ([&] { return ! clickedAt.empty(); });
+    ASSERT_EQ (clickedAt.size(), 1u);
+    EXPECT_EQ (clickedAt[0], 1.0f) << "onClick ran before the parameter took the click";
+    EXPECT_EQ (parameter ("bypass").getValue(), 1.0f);
+}
+
 TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentOrTheHost)
 {
     // Served in the order the controls came in: slider, button, box. The button's change deletes
@@ -251,7 +287,7 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
     {
         PollerHost pollerHost;
         putIntoHost (pollerHost);
-        button.onClick = [this] { sliderAttachment.reset(); };
+        button.onShownStateChange = [this] { sliderAttachment.reset(); };
         for (const auto& b : bindings())
             setOffTheMessageThread (b);
         pollerHost.poller.poll();
@@ -259,7 +295,7 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
         EXPECT_TRUE (button.getToggleState());
         EXPECT_EQ (box.getSelectedItemIndex(), 2) << "the tick skipped the attachment after the deleting one";
         EXPECT_EQ (pollerHost.poller.getNumServed(), 2);
-        button.onClick = nullptr;
+        button.onShownStateChange = nullptr;
         pollerHost.removeChildComponent (&panel);
     }
 

@@ -505,7 +505,9 @@ void DelayEngine::processTapeSamples (float* const* channels, int numChannels, i
     FeedbackTone<float> toneTailL = feedbackToneOf (toneL), toneTailR = feedbackToneOf (toneR);
     const float guard = nembra::dsp::kDenormalGuard;
     float fbL = feedbackL, fbR = feedbackR;
-    float inPeakL = 0.0f, inPeakR = 0.0f, outPeakL = 0.0f, outPeakR = 0.0f;
+    float inPeakL = 0.0f, inPeakR = 0.0f;
+    // What is written: on one channel the mean of both sides.
+    nembra::dsp::OutputPeaks outPeaks = io.peaks();
     // Stays 0 while every line input is finite; x * 0 is NaN for inf and NaN.
     float nonFiniteProbe = 0.0f;
 
@@ -537,9 +539,7 @@ void DelayEngine::processTapeSamples (float* const* channels, int numChannels, i
         nonFiniteProbe += xL * 0.0f;
         nonFiniteProbe += xR * 0.0f;
 
-        outPeakL = std::max (outPeakL, std::abs (outL));
-        outPeakR = std::max (outPeakR, std::abs (outR));
-        io.write (i, outL, outR);
+        io.writeMetered (i, P::of (outL, outR), outPeaks);
     }
 
     store (toneTailL, toneL);
@@ -547,7 +547,7 @@ void DelayEngine::processTapeSamples (float* const* channels, int numChannels, i
     glides.store (*this);
     feedbackL = fbL;
     feedbackR = fbR;
-    finishBlock (inPeakL, inPeakR, outPeakL, outPeakR, nonFiniteProbe);
+    finishBlock (inPeakL, inPeakR, outPeaks.left(), outPeaks.right(), nonFiniteProbe);
 }
 
 void DelayEngine::finishBlock (float inPeakL, float inPeakR, float outPeakL, float outPeakR, float nonFiniteProbe) noexcept
@@ -570,7 +570,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
     const auto io = nembra::dsp::StereoChannels::of (channels, numChannels, numInputChannels.load (relaxed));
     ControlGlides glides = ControlGlides::of (*this, seconds);
     float inPeakL = 0.0f, inPeakR = 0.0f;
-    P outPeak = P::both (0.0f);
+    nembra::dsp::OutputPeaks outPeaks = io.peaks();
     float nonFiniteProbe = 0.0f;
 
     // One run's values handed from pass to pass.
@@ -671,8 +671,7 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
             bbd.fbR[j] = fb.right();
 
             const P out = mixOut (fb, P::of (bbd.inL[j], bbd.inR[j]), P::both (bbd.wet[j]), P::both (bbd.dry[j]));
-            outPeak = max (outPeak, abs (out));
-            io.write (start + j, out.left(), out.right());
+            io.writeMetered (start + j, out, outPeaks);
         };
         auto inputSideIn = [&] (int k) {
             const float inL = bbd.inL[k], inR = bbd.inR[k], fb = bbd.fb[k];
@@ -748,5 +747,5 @@ void DelayEngine::processBbdSamples (float* const* channels, int numChannels, in
     glides.store (*this);
     feedbackL = fbL;
     feedbackR = fbR;
-    finishBlock (inPeakL, inPeakR, outPeak.left(), outPeak.right(), nonFiniteProbe);
+    finishBlock (inPeakL, inPeakR, outPeaks.left(), outPeaks.right(), nonFiniteProbe);
 }

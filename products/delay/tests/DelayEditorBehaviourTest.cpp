@@ -3,6 +3,7 @@
 #include "framework/controls/tests/ControlsTestUtil.h"
 #include "framework/controls/tests/XDisplay.h"
 #include "framework/editor/tests/ProductTestSupport.h"
+#include "framework/presets/ProductFolders.h"
 #include "products/delay/NembraDelayAudioProcessor.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
 
@@ -282,6 +283,53 @@ TEST_F (DelayEditorBehaviour, AudioPeaksReachTheInputMetersThroughTheTimer)
     EXPECT_EQ (processor->engine.inputPeakR.load(), 0.0f);
 }
 
+// On a mono track the one channel plays the mean of the two sides: the output meters show that,
+// also where PingPong puts an echo on one side only (it then plays at half its level).
+TEST_F (DelayEditorBehaviour, OnAMonoTrackTheOutputMetersShowWhatPlays)
+{
+    constexpr int blockSize = 512;
+    struct Case
+    {
+        float tapeMode; // the tape line, or "BBD 4096"
+        float pingPong;
+    };
+    const Case cases[] = { { 0.0f, -1.0f }, { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 3.0f, -1.0f }, { 3.0f, 0.0f }, { 3.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("TapeMode " + juce::String (c.tapeMode) + ", PingPong " + juce::String (c.pingPong));
+        reopenProcessor();
+        ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        setPlain ("Mix", 100.0f);
+        setPlain ("Feedback", 0.0f);
+        setPlain ("TapeMode", c.tapeMode);
+        setPlain ("PingPong", c.pingPong);
+        processor->prepareToPlay (44100.0, blockSize);
+
+        // 50 ms of a sine once the mix has settled (no dry left), then its echo (Sync on: "1/4" at
+        // 120 bpm, 500 ms) over silence.
+        float played = 0.0f, meterL = 0.0f, meterR = 0.0f;
+        juce::AudioBuffer<float> block (1, blockSize);
+        juce::MidiBuffer midi;
+        constexpr int burstStart = 4410, burstEnd = burstStart + 2205;
+        for (int start = 0; start < 44100; start += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = start + i;
+                block.setSample (0, i, n >= burstStart && n < burstEnd ? 0.5f * std::sin (0.06f * (float) n) : 0.0f);
+            }
+            processor->processBlock (block, midi);
+            played = std::max (played, block.getMagnitude (0, 0, blockSize));
+            editor->timerCallback();
+            meterL = std::max (meterL, editor->outputMeterL.level);
+            meterR = std::max (meterR, editor->outputMeterR.level);
+        }
+        EXPECT_GT (played, 0.05f) << "no echo";
+        EXPECT_FLOAT_EQ (meterL, played);
+        EXPECT_FLOAT_EQ (meterR, played);
+    }
+}
+
 TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 {
     struct Case
@@ -303,7 +351,7 @@ TEST_F (DelayEditorBehaviour, LampBrightnessFollowsTheLfoBetween23And191)
 //==============================================================================
 TEST_F (DelayEditorBehaviour, OneTickOfTheEditorsPollerBringsEveryControlAChangeMadeOffTheMessageThread)
 {
-    // Sync goes on below: then the button converts the time into the grid and leaves Time alone.
+    // Sync goes on below, from off; a change that is no click converts nothing, so Time stays as set.
     setPlain ("Sync", 0.0f);
 
     struct Case
@@ -396,6 +444,74 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 667.0);
 }
 
+// A preset chosen from the editor's own preset menu plays the time it holds: loading it moves the
+// Sync toggle, which must not convert anything (only the user's click on it does). Each is chosen on
+// a fresh instance, which starts with Sync on: three shipped presets with a Time of their own, and
+// an older binary one (whose division is "1/8 ." when none has its Time in ticks).
+TEST_F (DelayEditorBehaviour, PresetsChosenFromThePresetMenuKeepTheirTime)
+{
+    // In the factory folder the preset manager reads (the run's own): the shipped files, and one
+    // written as earlier versions did.
+    const auto factoryFolder = ProductFolders::factoryPresetFolder ("Nembra Delay");
+    ASSERT_TRUE (factoryFolder.createDirectory());
+    const juce::File shipped (NEMBRA_FACTORY_PRESETS_DIR);
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        float timeMs, division;
+    };
+    const Case cases[] = {
+        { "Tape Slapback", ".xml", 110.0f, 10.0f },
+        { "Dark Bucket Brigade", ".xml", 420.0f, 10.0f },
+        { "Runaway Tape", ".xml", 650.0f, 10.0f },
+        { "Older Echo", ".kbz", 750.0f, 9.0f },
+    };
+    struct Removal
+    {
+        std::vector<juce::File> files;
+        ~Removal()
+        {
+            for (const auto& file : files)
+                file.deleteFile();
+        }
+    } removal;
+    for (const auto& c : cases)
+    {
+        const auto file = factoryFolder.getChildFile (juce::String (c.name) + c.extension);
+        removal.files.push_back (file);
+        if (juce::String (c.extension) == ".xml")
+            ASSERT_TRUE (shipped.getChildFile (file.getFileName()).copyFileTo (file));
+        else // Time, Feedback, Tone, Spin, Mix, Sync, Bypass, TapeMode, PingPong
+            product_tests::writeOlderPreset (file, 1, c.name, { c.timeMs, 30.0f, 64.0f, 0.0f, 50.0f, 0.0f, 1.0f, 0.0f, 0.0f });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        reopenProcessor();
+        processor->prepareToPlay (44100.0, 512);
+        editor->timerCallback();
+        ASSERT_TRUE (processor->syncEnabled.load());
+
+        int id = 0;
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu(), true); it.next();)
+            if (it.getItem().text == c.name)
+                id = it.getItem().itemID;
+        ASSERT_GT (id, 0) << "not in the preset menu";
+        ComboBoxImproved::popupMenuFinished (id, &editor->presetBox);
+        ASSERT_EQ (editor->presetBox.getText(), c.name);
+
+        EXPECT_EQ (plain ("Sync"), 0.0f);
+        EXPECT_FALSE (editor->syncToggle.button.getToggleState());
+        EXPECT_EQ (plain ("Time"), c.timeMs);
+        EXPECT_EQ (plain ("SyncTIME"), c.division);
+        editor->timerCallback();
+        EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
+        EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), (double) c.timeMs);
+    }
+}
+
 // What the user changes in the editor reaches the host as gestures, each edit between its begin and
 // end: a value typed into a knob, and the Sync click, which rewrites the division or the time after
 // its own edit of Sync.
@@ -405,7 +521,6 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     setPlain ("Time", 380.0f);
     reopen();
     editor->timerCallback();
-    processor->announcePendingToHost(); // the set-up's own Sync change, heard again first
     controls_test::HostEditLog log (*processor);
 
     const auto typeInto = [] (LabelKnob& knob, const juce::String& text)
@@ -416,14 +531,14 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
         knob.valueLabel.hideEditor (false);
     };
     using Lines = std::vector<std::string>;
-    // The click reaches the button through the message loop, and the value it rewrites is heard
-    // once more from the message thread (for a host edit of Sync, whose own notification the
-    // wrapper drops): wait for every gesture the click makes.
+    // The click reaches the button through the message loop: wait for every gesture it makes, and
+    // see that it makes no more.
     const auto clickAndWaitFor = [&] (const Lines& expected)
     {
         editor->syncToggle.button.triggerClick();
         for (int turn = 0; turn < 1000 && log.lines.size() < expected.size(); ++turn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        processor->announcePendingToHost(); // anything left to be heard again, now
         EXPECT_EQ (log.lines, expected);
     };
 
@@ -432,8 +547,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (plain ("Feedback"), 40.0f);
 
     log.lines.clear();
-    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME",
-                       "begin SyncTIME", "edit SyncTIME", "end SyncTIME" });
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin SyncTIME", "edit SyncTIME", "end SyncTIME" });
     EXPECT_EQ (plain ("SyncTIME"), 9.0f);
 
     editor->timerCallback(); // the time knob now moves the division
@@ -442,8 +556,7 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     EXPECT_EQ (log.lines, (Lines { "begin SyncTIME", "edit SyncTIME", "end SyncTIME" }));
 
     log.lines.clear();
-    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time",
-                       "begin Time", "edit Time", "end Time" });
+    clickAndWaitFor ({ "begin Sync", "edit Sync", "end Sync", "begin Time", "edit Time", "end Time" });
     EXPECT_EQ (plain ("Time"), 667.0f);
 }
 
