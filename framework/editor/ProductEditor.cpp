@@ -38,9 +38,16 @@ ProductEditor::~ProductEditor()
 {
     stopTimer();
 
+    // Only a size chosen while this editor was open is this editor's to store: another instance's
+    // user may have chosen one since it opened. An unset or unusable "Scale" is filled in, unless
+    // another instance has stored one meanwhile.
     if (auto* settings = getSettings())
-        if (settings->getDoubleValue (SettingsKey::scale, 0.0) != chosenScale)
+    {
+        if (chosenScale != openedScale)
             settings->setValue (SettingsKey::scale, chosenScale);
+        else if (settings->getDoubleValue (SettingsKey::scale, 0.0) != chosenScale)
+            settings->setValueUnlessChangedElsewhere (SettingsKey::scale, chosenScale);
+    }
 
     // The last editor of this plug-in file lets the shared look-and-feel go: stop it being the
     // default first, so nothing is left drawing with it.
@@ -51,6 +58,9 @@ ProductEditor::~ProductEditor()
 void ProductEditor::completeConstruction()
 {
     auto* settings = getSettings();
+    // What another instance's user chose since this instance read the file.
+    if (settings != nullptr)
+        settings->readAgain ({ SettingsKey::scale, SettingsKey::showTooltips });
 
     scale = settings != nullptr ? settings->getDoubleValue (SettingsKey::scale, 0.0) : 0.0;
     if (scale <= 0.0)
@@ -61,6 +71,8 @@ void ProductEditor::completeConstruction()
     setResizeLimits (minimumWidth, minimumHeight, baseWidth, baseHeight);
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
     setResizable (true, true);
+    // The limits have had their say on a stored size beyond them.
+    openedScale = chosenScale;
 
     // Beneath the product's controls, which were added first: a knob lying over a meter's
     // rectangle (the time knob in the middle of the ring) must still get its clicks.

@@ -196,7 +196,7 @@ protected:
     virtual void layoutProduct() {}
     virtual void productTimerTick() {}
 
-    juce::PropertiesFile* getSettings() const { return processor.appProperties.getUserSettings(); }
+    SharedSettingsFile* getSettings() const { return processor.appProperties.getUserSettings(); }
     void setTooltipsShown (bool shown);
 
 private:
@@ -226,6 +226,8 @@ private:
     double scale = 0.5;
     // What closing stores: the scale of the last size within the resize limits.
     double chosenScale = 0.5;
+    // The scale it opened at: closing stores chosenScale only when it differs.
+    double openedScale = 0.5;
     int tooltipDelayMs = tooltipsOffDelayMs;
     ParameterPoller parameterPoller;
     // Made at the first paint after a change of size (or of the window colour), then only drawn.

@@ -174,7 +174,11 @@ bool PresetManager::isInFactoryFolder (const juce::File& file) const
 //==============================================================================
 void PresetManager::rescanPresets()
 {
-    // A changed "userPresetFolder" setting takes effect here; the factory folder stays.
+    // A changed "userPresetFolder" setting takes effect here, also one another instance saved
+    // since this one read the file; the factory folder stays.
+    if (processor.settings != nullptr)
+        if (auto* file = processor.settings->getUserSettings())
+            file->readAgain ({ userPresetFolderKey });
     userPresets = PresetFolder (this, getUserPresetFolder().getFullPathName());
 
     userPresets.clear();

@@ -52,12 +52,23 @@ void copyEntry (const juce::StringPairArray& from, juce::StringPairArray& to, co
     else
         to.remove (juce::StringRef (key));
 }
+
+// The keys that still hold the value they were given unless changed elsewhere.
+juce::StringArray keysStillAsGiven (const juce::StringPairArray& current, const juce::StringPairArray& given)
+{
+    juce::StringArray keys;
+    for (const auto& key : given.getAllKeys())
+        if (current.containsKey (key) && current[key] == given[key])
+            keys.add (key);
+    return keys;
+}
 } // namespace
 
 SharedSettingsFile::SharedSettingsFile (const Options& optionsToUse)
     : juce::PropertiesFile (neverSaving (optionsToUse)),
       storage (optionsToUse),
       lastSynced (getAllProperties()),
+      valuesUnlessChangedElsewhere (optionsToUse.ignoreCaseOfKeyNames),
       fileLock (lockNameFor (optionsToUse))
 {
 }
@@ -79,8 +90,44 @@ void SharedSettingsFile::propertyChanged()
 
 void SharedSettingsFile::setValueUnlessChangedElsewhere (const juce::String& key, const juce::var& value)
 {
-    keysUnlessChangedElsewhere.addIfNotAlreadyThere (key);
     setValue (key, value);
+    valuesUnlessChangedElsewhere.set (key, getValue (key));
+}
+
+void SharedSettingsFile::readAgain (const juce::StringArray& keys)
+{
+    const juce::ScopedLock propertiesLock (getLock());
+    // Every save replaces the file whole (a new file renamed over it), so a read sees one save or
+    // the next, never half of one: no lock between instances here.
+    juce::PropertiesFile onDisk (getFile(), neverSaving (storage));
+    if (! onDisk.isValidFile())
+        return;
+
+    auto& disk = onDisk.getAllProperties();
+    auto& current = getAllProperties();
+    const auto unlessChangedElsewhere = keysStillAsGiven (current, valuesUnlessChangedElsewhere);
+
+    bool changed = false;
+    for (const auto& key : keys)
+    {
+        if (unlessChangedElsewhere.contains (key))
+        {
+            if (holdsSameEntry (disk, lastSynced, key))
+                continue; // still this instance's to fill in at its save
+        }
+        else if (! holdsSameEntry (current, lastSynced, key))
+        {
+            continue; // this instance's own change, not saved yet
+        }
+
+        changed = changed || ! holdsSameEntry (current, disk, key);
+        copyEntry (disk, current, key);
+        copyEntry (disk, lastSynced, key);
+        valuesUnlessChangedElsewhere.remove (juce::StringRef (key));
+    }
+
+    if (changed)
+        sendChangeMessage();
 }
 
 bool SharedSettingsFile::saveChanges()
@@ -91,6 +138,7 @@ bool SharedSettingsFile::saveChanges()
 
     const juce::ScopedLock propertiesLock (getLock());
     auto& current = getAllProperties();
+    const auto keysUnlessChangedElsewhere = keysStillAsGiven (current, valuesUnlessChangedElsewhere);
 
     juce::StringArray changedKeys;
     for (const auto& key : current.getAllKeys())
@@ -102,6 +150,7 @@ bool SharedSettingsFile::saveChanges()
 
     if (changedKeys.isEmpty() && keysUnlessChangedElsewhere.isEmpty())
     {
+        valuesUnlessChangedElsewhere.clear();
         setNeedsToBeSaved (false);
         return true;
     }
@@ -144,7 +193,7 @@ bool SharedSettingsFile::saveChanges()
         copyEntry (disk, current, key);
         copyEntry (disk, lastSynced, key);
     }
-    keysUnlessChangedElsewhere.clear();
+    valuesUnlessChangedElsewhere.clear();
     setNeedsToBeSaved (false);
     return true;
 }

@@ -26,6 +26,12 @@ public:
     // file kept.
     void setValueUnlessChangedElsewhere (const juce::String& key, const juce::var& value);
 
+    // Takes the file's present value of these keys, which another instance may have saved since
+    // this one read them. A key this instance has changed keeps its value until its save; a value
+    // set unless changed elsewhere yields to one another instance saved meanwhile. The copy stays
+    // as it is when the file cannot be read.
+    void readAgain (const juce::StringArray& keys);
+
     // Writes this instance's changes into the file as the file is now. False when the file could
     // not be written; the changes are then kept for the next save.
     bool saveChanges();
@@ -49,7 +55,9 @@ private:
 
     const Options storage; // the caller's options; the base's own copy never saves
     juce::StringPairArray lastSynced;  // the file's keys as this instance last read or wrote them
-    juce::StringArray keysUnlessChangedElsewhere;
+    // Each key setValueUnlessChangedElsewhere set since the last save, with the value it gave: a
+    // key changed again since by a plain setValue (or removed) is this instance's own change.
+    juce::StringPairArray valuesUnlessChangedElsewhere;
     juce::InterProcessLock fileLock;
     SaveTimer saveTimer { *this };
 

@@ -107,6 +107,80 @@ TEST_P (EverySettingsFile, AnEditorsScaleAndAnotherInstancesLearntSlotKeepBoth)
     }
 }
 
+// The size a user chose in one track's editor is the size every editor opens at next, and an
+// editor opened and closed untouched stores no size of its own over it. Track 1's editor is set to
+// 200 % and closed; track 2 (loaded before that) has its editor opened after the file holds 1.0,
+// or open already since before, and closed untouched; a third instance then opens at 200 %.
+TEST_P (EverySettingsFile, AnUntouchedEditorKeepsTheSizeAnotherInstancesUserChose)
+{
+    NEMBRA_NEEDS_X_DISPLAY();
+
+    struct Road
+    {
+        const char* what;
+        bool secondOpenBefore;
+    };
+    const Road roads[] = { { "track 2's editor opened after the save", false },
+                           { "track 2's editor open since before", true } };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.what);
+        TestHost::forgetSettings (productName());
+        auto first = loadPrepared();
+        auto second = loadPrepared();
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+
+        std::unique_ptr<TestHost::HostedEditor> secondEditor;
+        if (road.secondOpenBefore)
+        {
+            secondEditor = second->openEditor();
+            ASSERT_NE (secondEditor, nullptr);
+            EXPECT_EQ (secondEditor->bounds().getWidth(), 600);
+        }
+
+        {
+            auto editor = first->openEditor();
+            ASSERT_NE (editor, nullptr);
+            editor->setSize (1200, 620);
+            ASSERT_EQ (editor->bounds().getWidth(), 1200);
+        }
+        if (road.secondOpenBefore)
+        {
+            // Unloading saves at once. (With another editor of the bundle open, the plug-in's
+            // timers wait here for as long as it stays open, and the delayed save with them.)
+            first.reset();
+            ASSERT_EQ (onDisk ("Scale"), "1.0");
+        }
+        else
+        {
+            // The settings file's own delayed save.
+            ASSERT_TRUE (TestHost::pumpUntil ([&] { return onDisk ("Scale") == "1.0"; }, 60000))
+                << "\"Scale\" is " << onDisk ("Scale");
+        }
+
+        if (! road.secondOpenBefore)
+        {
+            secondEditor = second->openEditor();
+            ASSERT_NE (secondEditor, nullptr);
+            EXPECT_EQ (secondEditor->bounds().getWidth(), 1200) << "the size the other track's user chose";
+            EXPECT_EQ (secondEditor->bounds().getHeight(), 620);
+        }
+        secondEditor->pump (100);
+        secondEditor.reset();
+        // Unloading saves at once what is still to be saved.
+        second.reset();
+        first.reset();
+        EXPECT_EQ (onDisk ("Scale"), "1.0");
+
+        auto third = loadPrepared();
+        ASSERT_NE (third, nullptr);
+        auto editor = third->openEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->bounds().getWidth(), 1200);
+        EXPECT_EQ (editor->bounds().getHeight(), 620);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, EverySettingsFile, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EverySettingsFile);
 } // namespace

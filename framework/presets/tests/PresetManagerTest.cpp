@@ -133,6 +133,66 @@ TEST_F (PresetManagerTest, RescanTakesANewUserFolderSetting)
     presets.removeListener (&listener);
 }
 
+// Two instances of the product share the settings file, each with its editor's manager. The
+// location chosen in one is listed by the other after "Rescan presets" and after its editor opens
+// again, once the chooser's instance has saved the file (a while after the change); the chooser's
+// own editor, opened again before that save, keeps listing its choice.
+TEST_F (PresetManagerTest, AUserLocationChosenInAnotherInstanceIsListedAfterARescanAndAReopen)
+{
+    writePreset (userFolder().getChildFile ("Old.xml"), 1.0f);
+    const auto elsewhere = scratch.getChildFile ("New Place");
+    const auto moved = writePreset (elsewhere.getChildFile ("A.xml"), 2.0f);
+    writePreset (elsewhere.getChildFile ("B.xml"), 3.0f);
+
+    auto otherProcessor = std::make_unique<NembraDelayAudioProcessor>();
+    auto other = std::make_unique<RecordingPresetManager> (*otherProcessor);
+    auto& presets = makeManager();
+    ASSERT_EQ (other->getUserPresets().getNumPresets(), 1);
+
+    const auto listsTheNewPlace = [&] (const PresetManager& listing)
+    {
+        EXPECT_EQ (listing.getUserPresetFolder(), elsewhere);
+        ASSERT_EQ (listing.getUserPresets().getNumPresets(), 2);
+        ASSERT_NE (listing.getPresetPath (0), nullptr);
+        EXPECT_EQ (*listing.getPresetPath (0), moved.getFullPathName());
+    };
+
+    presets.changeUserPresetLocation();
+    ASSERT_EQ (presets.chooserRequests.size(), 1u);
+    presets.chooserRequests.front().deliverResult (elsewhere);
+    {
+        SCOPED_TRACE ("the chooser's instance, its editor opened again before the save");
+        listsTheNewPlace (makeManager());
+    }
+
+    // Waits for the delayed save itself; the limit only keeps a broken build from hanging.
+    const auto settingsFile = ProductFolders::settingsFolder (productName).getChildFile (productName + ".settings");
+    const auto savedPlace = [&]
+    {
+        juce::PropertiesFile::Options reading;
+        reading.doNotSave = true;
+        return juce::PropertiesFile (settingsFile, reading).getValue ("userPresetFolder");
+    };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (savedPlace() != elsewhere.getFullPathName() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (savedPlace(), elsewhere.getFullPathName());
+
+    {
+        SCOPED_TRACE ("the other instance, after \"Rescan presets\"");
+        other->rescanPresets();
+        listsTheNewPlace (*other);
+    }
+    {
+        SCOPED_TRACE ("the other instance, its editor opened again");
+        other = std::make_unique<RecordingPresetManager> (*otherProcessor);
+        listsTheNewPlace (*other);
+    }
+    other.reset();
+    otherProcessor.reset();
+    EXPECT_EQ (savedPlace(), elsewhere.getFullPathName());
+}
+
 TEST_F (PresetManagerTest, LinksItselfToTheProcessorAndHearsHostRestores)
 {
     {

@@ -220,3 +220,65 @@ TEST_F (SharedSettingsTest, AChangeIsSavedAfterTheDelayWithoutUndoingAnother)
     EXPECT_EQ (onDisk ("Scale"), "0.9");
     EXPECT_EQ (onDisk ("userPresetFolder"), "/elsewhere");
 }
+
+// Reading again takes what another instance saved since for the keys asked, and only those; this
+// instance's own changes still waiting for their save (a value, a removal) stay and are saved.
+TEST_F (SharedSettingsTest, ReadingAgainTakesAnotherInstancesSaveAndKeepsChangesNotSavedYet)
+{
+    writeElsewhere ({ { "Scale", "0.5" }, { "userPresetFolder", "/old" }, { "Show Tooltips", "0" },
+                      { "defaultPreset", "/presets/Old.xml" }, { "3", "12" } });
+    auto a = open();
+    auto& file = *a->getUserSettings();
+    file.setValue ("Show Tooltips", true);
+    file.removeValue ("defaultPreset");
+    {
+        auto b = open();
+        b->getUserSettings()->setValue ("Scale", 1.0);
+        b->getUserSettings()->setValue ("userPresetFolder", "/new");
+        b->getUserSettings()->setValue ("Show Tooltips", false);
+        b->getUserSettings()->setValue ("defaultPreset", "/presets/B.xml");
+        b->getUserSettings()->setValue ("3", 13);
+    }
+
+    file.readAgain ({ "Scale", "userPresetFolder", "Show Tooltips", "defaultPreset" });
+    EXPECT_EQ (file.getValue ("Scale"), "1.0");
+    EXPECT_EQ (file.getValue ("userPresetFolder"), "/new");
+    EXPECT_TRUE (file.getBoolValue ("Show Tooltips")) << "this instance's change, not saved yet";
+    EXPECT_FALSE (file.containsKey ("defaultPreset")) << "this instance's removal, not saved yet";
+    EXPECT_EQ (file.getValue ("3"), "12") << "not asked for";
+
+    a.reset();
+    EXPECT_EQ (onDisk ("Scale"), "1.0");
+    EXPECT_EQ (onDisk ("userPresetFolder"), "/new");
+    EXPECT_EQ (onDisk ("Show Tooltips"), "1");
+    EXPECT_EQ (onDisk ("defaultPreset"), "<none>");
+    EXPECT_EQ (onDisk ("3"), "13");
+}
+
+// A value set unless changed elsewhere, read again before its save: it stays while the file still
+// holds what this instance read, and yields once another instance has saved the key. Changed
+// again by a plain setValue it is this instance's own change, which the file takes whatever
+// another instance saved meanwhile.
+TEST_F (SharedSettingsTest, AValueSetUnlessChangedElsewhereYieldsWhenReadAgainAndAPlainChangeOfItDoesNot)
+{
+    writeElsewhere ({ { "Scale", "0" }, { "4", "9" } });
+    auto a = open();
+    auto& file = *a->getUserSettings();
+    file.setValueUnlessChangedElsewhere ("Scale", 0.5);
+    file.setValueUnlessChangedElsewhere ("4", -1);
+    file.readAgain ({ "Scale", "4" });
+    EXPECT_EQ (file.getValue ("Scale"), "0.5") << "nobody saved it meanwhile";
+
+    {
+        auto b = open();
+        b->getUserSettings()->setValue ("Scale", 1.0);
+        b->getUserSettings()->setValue ("4", 5);
+    }
+    file.readAgain ({ "Scale" });
+    EXPECT_EQ (file.getValue ("Scale"), "1.0");
+
+    file.setValue ("4", 7);
+    ASSERT_TRUE (a->saveIfNeeded());
+    EXPECT_EQ (onDisk ("Scale"), "1.0");
+    EXPECT_EQ (onDisk ("4"), "7");
+}

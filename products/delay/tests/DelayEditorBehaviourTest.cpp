@@ -150,6 +150,36 @@ TEST_F (DelayEditorBehaviour, ShowTooltipsTwiceTurnsThemOnAndOffAndTheTickFollow
     EXPECT_EQ (editor->getTooltipDelayMs(), 700);
 }
 
+// Tooltips turned on in another instance's editor are on when this instance's editor opens next,
+// once the other instance has saved the settings file (a while after the change).
+TEST_F (DelayEditorBehaviour, TooltipsTurnedOnInAnotherInstanceAreOnWhenTheEditorOpensAgain)
+{
+    editor.reset();
+    ASSERT_TRUE (processor->appProperties.saveIfNeeded()); // what this test's set-up put back
+    NembraDelayAudioProcessor other;
+    other.appProperties.getUserSettings()->setValue ("Show Tooltips", false);
+    {
+        std::unique_ptr<ProductEditor> otherEditor (dynamic_cast<ProductEditor*> (other.createEditor()));
+        ASSERT_NE (otherEditor, nullptr);
+        ProductEditor::guiSizeMenuFinished (1, otherEditor.get());
+        ASSERT_EQ (otherEditor->getTooltipDelayMs(), 700);
+    }
+
+    // Waits for the delayed save itself; the limit only keeps a broken build from hanging.
+    juce::PropertiesFile::Options reading;
+    reading.doNotSave = true;
+    const auto file = settings().getFile();
+    const auto saved = [&] { return juce::PropertiesFile (file, reading).getValue ("Show Tooltips"); };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (saved() != "1" && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (saved(), "1");
+
+    reopen();
+    EXPECT_EQ (editor->getTooltipDelayMs(), 700);
+    EXPECT_EQ (linesOf (editor->createGuiSizeMenu()), expectedMenu (100, true));
+}
+
 TEST_F (DelayEditorBehaviour, EverySizeItemResizesAndSurvivesAFreshProcessor)
 {
     struct Case
