@@ -50,10 +50,12 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
         EXPECT_LE (size.getHeight(), 620);
 
         // The plug-in's own window follows, and lays itself out at the new scale.
-        const auto image = grabPainted();
-        ASSERT_EQ (image.getBounds(), size.withZeroOrigin());
-        const auto band = bandPoint (size.getWidth() / 1200.0);
-        EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u);
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&size] (const juce::Image& shown, nembra_test::Look& look)
+        {
+            look.equal (shown.getBounds(), size.withZeroOrigin()) << "the grab's size";
+            const auto band = bandPoint (size.getWidth() / 1200.0);
+            look.equal (shown.getPixelAt (band.x, band.y), juce::Colour (0xff1b0e15u)) << "band at " << band.toString();
+        }));
     }
 }
 
@@ -66,17 +68,26 @@ TEST_F (DelayEditorThroughHost, TheHostHoldsWhatItsOwnSyncEditSets)
     open();
     // SyncTime "1/2" is 1000 ms at the 120 bpm the delay assumes without a play head.
     plugin->setNormalised (param ("SyncTIME"), 15.0f / 33.0f);
-    editor->pump (100);
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                          { look.equal (chunkValues().at ("SyncTIME"), 15.0) << "the plug-in holds SyncTime"; }));
     plugin->setNormalised (param ("Sync"), 0.0f);
-    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("Time") == "1000"; })) << "the host shows Time " << textNow ("Time");
-    EXPECT_NEAR (chunkValues().at ("Time"), 1000.0, 1.0e-3);
-    EXPECT_EQ (chunkValues().at ("SyncTIME"), 15.0) << "the grid stays where it was set";
+    EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+    {
+        look.equal (textNow ("Time"), juce::String ("1000")) << "the host shows Time";
+        const auto values = chunkValues();
+        look.near (values.at ("Time"), 1000.0, 1.0e-3) << "the plug-in holds Time";
+        look.equal (values.at ("SyncTIME"), 15.0) << "the grid stays where it was set";
+    }));
 
     // Time 250 ms is the grid's "1/8" at 120 bpm.
     setTyped ("Time", "250");
-    editor->pump (100);
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                          { look.near (chunkValues().at ("Time"), 250.0, 1.0e-3) << "the plug-in holds Time"; }));
     plugin->setNormalised (param ("Sync"), 1.0f);
-    EXPECT_TRUE (TestHost::pumpUntil ([&] { return textNow ("SyncTIME") == "[7] 1/8"; })) << "the host shows SyncTime " << textNow ("SyncTIME");
-    EXPECT_EQ (chunkValues().at ("SyncTIME"), 7.0);
+    EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+    {
+        look.equal (textNow ("SyncTIME"), juce::String ("[7] 1/8")) << "the host shows SyncTime";
+        look.equal (chunkValues().at ("SyncTIME"), 7.0) << "the plug-in holds SyncTime";
+    }));
 }
 } // namespace
