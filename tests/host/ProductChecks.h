@@ -138,6 +138,14 @@ inline void expectStereoEffectWithMidiInput (Plugin& plugin, const juce::String&
     EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
 }
 
+// The host comes to hold this latency: one the plug-in announces in its prepareToPlay reaches the
+// host with a restart message, on the message loop.
+inline ::testing::AssertionResult hostHoldsLatency (Plugin& plugin, int expected)
+{
+    return nembra_test::eventually ([&] (nembra_test::Look& look)
+                                    { look.equal (plugin.instance().getLatencySamples(), expected) << "the latency the host reads"; });
+}
+
 // What the host reads after preparing at each rate: no tail, and this latency where one is given.
 inline void expectNoTailAt (Plugin& plugin, std::initializer_list<double> rates, std::optional<int> latency = std::nullopt)
 {
@@ -147,7 +155,7 @@ inline void expectNoTailAt (Plugin& plugin, std::initializer_list<double> rates,
         EXPECT_EQ (plugin.instance().getTailLengthSeconds(), 0.0) << rate << " Hz";
         if (latency)
         {
-            EXPECT_EQ (plugin.instance().getLatencySamples(), *latency) << rate << " Hz";
+            EXPECT_TRUE (hostHoldsLatency (plugin, *latency)) << rate << " Hz";
         }
     }
 }
