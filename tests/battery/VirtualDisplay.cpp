@@ -30,6 +30,11 @@ bool onlyListing()
     return arguments.find ("--gtest_list_tests") != std::string::npos;
 }
 
+// Never display 0: a process with no DISPLAY that initialises JUCE's GUI opens ":0.0" all the same
+// (JUCE's default), so every test of a run by hand with no display would connect to a private
+// server there, and Xlib ends such a process when the server goes away with the test that started it.
+constexpr int firstPrivateDisplay = 1, lastPrivateDisplay = 200;
+
 class VirtualDisplay
 {
 public:
@@ -39,9 +44,24 @@ public:
         if (onlyListing() || nembra_test::displayAnswers())
             return;
 
+        // A number another server holds makes Xvfb leave at once, on its lock: the next one, then.
+        for (int number = firstPrivateDisplay; number <= lastPrivateDisplay; ++number)
+            if (startServerAt (number))
+            {
+                setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
+                return;
+            }
+    }
+
+    ~VirtualDisplay() { stopServer(); }
+
+private:
+    // True once an Xvfb serves this display number.
+    bool startServerAt (int number)
+    {
         int channel[2];
         if (pipe (channel) != 0)
-            return;
+            return false;
         server = fork();
         if (server == 0)
         {
@@ -52,34 +72,36 @@ public:
                 dup2 (fileno (quiet), STDOUT_FILENO);
                 dup2 (fileno (quiet), STDERR_FILENO);
             }
-            const auto fd = std::to_string (channel[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                    "-noreset", (char*) nullptr);
+            const auto display = ":" + std::to_string (number), fd = std::to_string (channel[1]);
+            execlp ("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                    "-nolisten", "tcp", "-noreset", (char*) nullptr);
             _exit (127);
         }
         close (channel[1]);
 
         // Xvfb writes the number of the display it took, then a newline, once it serves.
-        std::string number;
+        std::string written;
         pollfd waiting { channel[0], POLLIN, 0 };
         char c = 0;
         while (poll (&waiting, 1, 10000) > 0 && read (channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            written += c;
         close (channel[0]);
-        if (! number.empty())
-            setenv ("DISPLAY", (":" + number).c_str(), 1);
+        if (written == std::to_string (number))
+            return true;
+        stopServer();
+        return false;
     }
 
-    ~VirtualDisplay()
+    void stopServer()
     {
         if (server > 0)
         {
             kill (server, SIGTERM);
             waitpid (server, nullptr, 0);
         }
+        server = -1;
     }
 
-private:
     pid_t server = -1;
 };
 

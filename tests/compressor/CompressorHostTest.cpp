@@ -104,7 +104,7 @@ TEST_F (CompressorThroughHost, ReportsTheDelayItAppliesOnAndOffAtEveryRate)
             ASSERT_TRUE (load());
             plugin->setNormalised (param ("Bypass"), effectOn ? 1.0f : 0.0f);
             plugin->prepare (c.rate, blockSize);
-            EXPECT_EQ (plugin->instance().getLatencySamples(), c.lookAhead) << "what the host reads";
+            EXPECT_TRUE (TestHost::hostHoldsLatency (*plugin, c.lookAhead));
 
             TestHost::renderSilence (*plugin, 4 * blockSize, blockSize); // the smoothers settle, the parameters arrive
             const auto output = plugin->render (TestHost::stereoImpulse (4 * blockSize, impulseAt), blockSize);
@@ -113,7 +113,7 @@ TEST_F (CompressorThroughHost, ReportsTheDelayItAppliesOnAndOffAtEveryRate)
             {
                 const int first = TestHost::firstSampleAbove (output, channel, 1.0e-6f);
                 ASSERT_GE (first, 0) << "channel " << channel << ": nothing came out";
-                EXPECT_EQ (first - impulseAt, plugin->instance().getLatencySamples()) << "channel " << channel << ": measured delay";
+                EXPECT_EQ (first - impulseAt, c.lookAhead) << "channel " << channel << ": measured delay";
                 if (! effectOn)
                 {
                     EXPECT_EQ (output.getSample (channel, first), 1.0f) << "channel " << channel << ": off only delays";

@@ -115,7 +115,7 @@ TEST_F (CrusherThroughHost, ReportedLatencyIsTheDelayOfAnImpulseAtEveryRate)
                 plugin->setNormalised (*plugin->instance().getBypassParameter(), 1.0f);
 
             plugin->prepare (rate, blockSize);
-            EXPECT_EQ (plugin->instance().getLatencySamples(), expectedLatency);
+            EXPECT_TRUE (TestHost::hostHoldsLatency (*plugin, expectedLatency));
             EXPECT_EQ (plugin->instance().getTailLengthSeconds(), 0.0);
 
             TestHost::renderSilence (*plugin, (int) rate / 2, blockSize); // the changes arrive, the glides settle

@@ -36,31 +36,29 @@ TEST_F (ChorusEditorThroughHost, TogglesAndTheLfoLampShowWhatTheEngineDoes)
 
     open();
     editor->setSize (1200, 620);
-    auto image = editor->grabWhen ([] (const juce::Image& shown)
-                                   { return centreOf (shown, 1091, 361, 18, 1.0).getARGB() == 0xffffffffu
-                                         && centreOf (shown, 1156, 520, 18, 1.0).getARGB() == 0xffff0000u; });
-    EXPECT_EQ (centreOf (image, 1091, 361, 18, 1.0).getARGB(), 0xffffffffu) << "Stereo on: white";
-    EXPECT_EQ (centreOf (image, 1156, 520, 18, 1.0).getARGB(), 0xffff0000u) << "Effect on: red";
-    const auto lamp = centreOf (image, 91, 322, 18, 1.0);
-    EXPECT_EQ (lamp.getRed(), lamp.getGreen());
-    EXPECT_EQ (lamp.getRed(), lamp.getBlue());
-    EXPECT_NEAR ((int) lamp.getRed(), 127, 2) << "the LFO half way up";
+    juce::Colour lamp;
+    EXPECT_TRUE (TestHost::grabUntil (*editor, [&lamp] (const juce::Image& shown, nembra_test::Look& look)
+    {
+        look.equal (centreOf (shown, 1091, 361, 18, 1.0), juce::Colour (0xffffffffu)) << "Stereo on: white";
+        look.equal (centreOf (shown, 1156, 520, 18, 1.0), juce::Colour (0xffff0000u)) << "Effect on: red";
+        lamp = centreOf (shown, 91, 322, 18, 1.0);
+        look.that (lamp.getRed() == lamp.getGreen() && lamp.getRed() == lamp.getBlue()) << "the lamp is no grey: " << lamp.toDisplayString (true);
+        look.near ((int) lamp.getRed(), 127, 2) << "the LFO half way up";
+    }));
 
     plugin->setNormalised (param ("Stereo"), 0.0f);
     plugin->setNormalised (param ("Bypass"), 0.0f);
     TestHost::renderSilence (*plugin, 4410, 441); // the changes reach the processor with the audio
-    image = editor->grabWhen ([] (const juce::Image& shown)
-                              { return centreOf (shown, 1091, 361, 18, 1.0).getARGB() != 0xffffffffu
-                                    && centreOf (shown, 1156, 520, 18, 1.0).getARGB() != 0xffff0000u; });
-    for (const auto& [x, y] : { std::pair { 1091, 361 }, std::pair { 1156, 520 } })
+    EXPECT_TRUE (TestHost::grabUntil (*editor, [lamp] (const juce::Image& shown, nembra_test::Look& look)
     {
-        const auto unlit = centreOf (image, x, y, 18, 1.0);
-        EXPECT_NE (unlit.getARGB(), 0xffffffffu);
-        EXPECT_NE (unlit.getARGB(), 0xffff0000u);
-        EXPECT_EQ (unlit.getRed(), unlit.getGreen()) << "unlit grey at " << x;
-    }
-    // With the effect off the LFO stands still, and so does the lamp.
-    const auto held = centreOf (image, 91, 322, 18, 1.0);
-    EXPECT_EQ (held.getARGB(), lamp.getARGB());
+        for (const auto& [x, y] : { std::pair { 1091, 361 }, std::pair { 1156, 520 } })
+        {
+            const auto unlit = centreOf (shown, x, y, 18, 1.0);
+            look.that (unlit.getARGB() != 0xffffffffu && unlit.getARGB() != 0xffff0000u) << "lit at " << x;
+            look.that (unlit.getRed() == unlit.getGreen()) << "no unlit grey at " << x << ": " << unlit.toDisplayString (true);
+        }
+        // With the effect off the LFO stands still, and so does the lamp.
+        look.equal (centreOf (shown, 91, 322, 18, 1.0), lamp) << "the lamp moved with the effect off";
+    }));
 }
 } // namespace

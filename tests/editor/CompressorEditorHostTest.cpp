@@ -31,12 +31,12 @@ protected:
     static bool isCyanBar (juce::Colour c) { return c.getGreen() > 120 && c.getBlue() > 120 && c.getRed() < 60; }
 
     // No gain reduction yet: the display is its dark face from edge to edge.
-    void expectOwnPainting (const juce::Image& image, double scale) const override
+    void ownPainting (const juce::Image& image, double scale, nembra_test::Look& look) const override
     {
         for (const double share : { 0.02, 0.5, 0.98 })
         {
             const auto p = displayPoint (scale, share);
-            EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xff131415u) << "display at " << p.toString();
+            look.equal (image.getPixelAt (p.x, p.y), juce::Colour (0xff131415u)) << "display at " << p.toString();
         }
     }
 };
@@ -67,37 +67,27 @@ TEST_F (CompressorEditorThroughHost, GainReductionOfTheAudioClosesTheDisplayFrom
         bool bar;
     };
     const Case compressing[] = { { 0.03, true }, { 0.40, true }, { 0.48, false }, { 0.52, false }, { 0.60, true }, { 0.97, true } };
-    auto image = editor->grabWhen ([&compressing] (const juce::Image& shown)
+    juce::Image image;
+    EXPECT_TRUE (TestHost::grabUntil (*editor, [&compressing] (const juce::Image& shown, nembra_test::Look& look)
     {
         for (const auto& c : compressing)
         {
             const auto p = displayPoint (1.0, c.share);
-            if (isCyanBar (shown.getPixelAt (p.x, p.y)) != c.bar)
-                return false;
+            const auto colour = shown.getPixelAt (p.x, p.y);
+            look.that (isCyanBar (colour) == c.bar) << "at " << c.share << " of the width: " << colour.toDisplayString (true);
         }
-        return true;
-    });
-    for (const auto& c : compressing)
-    {
-        const auto p = displayPoint (1.0, c.share);
-        const auto colour = image.getPixelAt (p.x, p.y);
-        EXPECT_EQ (isCyanBar (colour), c.bar) << "at " << c.share << " of the width: " << colour.toDisplayString (true);
-    }
+    }, &image));
     TestHost::writeArtefact (image, "compressor-200-compressing.png");
 
     plugin->setNormalised (param ("Bypass"), 0.0f);
     play (0.1f);
-    image = editor->grabWhen ([] (const juce::Image& shown)
+    EXPECT_TRUE (TestHost::grabUntil (*editor, [] (const juce::Image& shown, nembra_test::Look& look)
     {
         for (const double share : { 0.03, 0.40, 0.60, 0.97 })
-            if (const auto p = displayPoint (1.0, share); shown.getPixelAt (p.x, p.y).getARGB() != 0xff131415u)
-                return false;
-        return true;
-    });
-    for (const double share : { 0.03, 0.40, 0.60, 0.97 })
-    {
-        const auto p = displayPoint (1.0, share);
-        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xff131415u) << "effect off, at " << share;
-    }
+        {
+            const auto p = displayPoint (1.0, share);
+            look.equal (shown.getPixelAt (p.x, p.y), juce::Colour (0xff131415u)) << "effect off, at " << share;
+        }
+    }));
 }
 } // namespace

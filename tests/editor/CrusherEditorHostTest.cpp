@@ -11,12 +11,12 @@ protected:
 
     // The light tab under the rate knob's name (base 462..738, 374..415), below the letters,
     // lighter than the panel round it.
-    void expectOwnPainting (const juce::Image& image, double scale) const override
+    void ownPainting (const juce::Image& image, double scale, nembra_test::Look& look) const override
     {
         const auto tab = image.getPixelAt (juce::roundToInt (600 * scale), juce::roundToInt (412 * scale));
-        EXPECT_GT (tab.getBrightness(), 0.6f) << tab.toDisplayString (true);
+        look.that (tab.getBrightness() > 0.6f) << "the tab is " << tab.toDisplayString (true);
         const auto panel = image.getPixelAt (juce::roundToInt (400 * scale), juce::roundToInt (520 * scale));
-        EXPECT_LT (panel.getBrightness(), 0.25f) << panel.toDisplayString (true);
+        look.that (panel.getBrightness() < 0.25f) << "the panel is " << panel.toDisplayString (true);
     }
 };
 

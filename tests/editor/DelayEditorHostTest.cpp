@@ -55,10 +55,12 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
         EXPECT_LE (size.getHeight(), 620);
 
         // The plug-in's own window follows, and lays itself out at the new scale.
-        const auto image = grabPainted();
-        ASSERT_EQ (image.getBounds(), size.withZeroOrigin());
-        const auto band = bandPoint (size.getWidth() / 1200.0);
-        EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u);
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&size] (const juce::Image& shown, nembra_test::Look& look)
+        {
+            look.equal (shown.getBounds(), size.withZeroOrigin()) << "the grab's size";
+            const auto band = bandPoint (size.getWidth() / 1200.0);
+            look.equal (shown.getPixelAt (band.x, band.y), juce::Colour (0xff1b0e15u)) << "band at " << band.toString();
+        }));
     }
 }
 
@@ -79,12 +81,27 @@ juce::Image syncToggleIn (const juce::Image& image)
 class DelayEditorSyncThroughHost : public DelayEditorThroughHost
 {
 protected:
-    // The toggle once it shows something other than it did before (bounded).
-    juce::Image syncToggleOnceItDiffersFrom (const juce::Image& before)
+    // The toggle as the plug-in has painted the window at its size now.
+    juce::Image paintedSyncToggle()
     {
-        return syncToggleIn (editor->grabWhen ([&before] (const juce::Image& shown)
-                                               { return showsBandAtScale (shown, shown.getWidth(), shown.getHeight())
-                                                        && ! controls_test::samePixels (syncToggleIn (shown), before); }));
+        const auto size = editor->bounds();
+        juce::Image shown;
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&] (const juce::Image& image, nembra_test::Look& look)
+                                          { paintedAt (image, size.getWidth(), size.getHeight(), look); }, &shown));
+        return syncToggleIn (shown);
+    }
+
+    // Grabs until the toggle shows something other than it did before and, on that same look, every
+    // expectation of `holds` is met: a conversion the change set off has happened by then.
+    ::testing::AssertionResult toggleChangedFrom (const juce::Image& before, const std::function<void (nembra_test::Look&)>& holds)
+    {
+        const auto size = editor->bounds();
+        return TestHost::grabUntil (*editor, [&] (const juce::Image& shown, nembra_test::Look& look)
+        {
+            paintedAt (shown, size.getWidth(), size.getHeight(), look);
+            look.that (! controls_test::samePixels (syncToggleIn (shown), before)) << "the toggle shows the new Sync";
+            holds (look);
+        });
     }
 
     // This instance's own chunk with these values in it.
@@ -141,7 +158,7 @@ TEST_F (DelayEditorSyncThroughHost, AStateRestoredWithTheEditorOpenKeepsItsTimeA
         processSilence();
 
         open();
-        const auto before = syncToggleIn (grabPainted());
+        const auto before = paintedSyncToggle();
         if (c.fromAWorkerThread)
         {
             bool taken = false;
@@ -153,9 +170,13 @@ TEST_F (DelayEditorSyncThroughHost, AStateRestoredWithTheEditorOpenKeepsItsTimeA
         {
             plugin->setPluginChunk (saved);
         }
-        EXPECT_FALSE (controls_test::samePixels (syncToggleOnceItDiffersFrom (before), before)) << "the toggle never showed the restored Sync";
-
-        TestHost::expectValuesNear (chunkValues(), values, 1.0e-6);
+        EXPECT_TRUE (toggleChangedFrom (before, [&] (nembra_test::Look& look)
+        {
+            const auto held = chunkValues();
+            for (const auto& [id, value] : values)
+                look.that (held.count (id) == 1 && std::abs (held.at (id) - value) <= 1.0e-6)
+                    << id << " " << (held.count (id) == 1 ? held.at (id) : std::nan ("")) << ", saved " << value;
+        }));
 
         // The tape glides to the new time within two seconds; then an impulse.
         constexpr double rate = 44100.0;
@@ -202,24 +223,26 @@ TEST_F (DelayEditorSyncThroughHost, SyncMovedByTheHostOrALearntControllerConvert
         for (const float sync : { 0.0f, 1.0f })
         {
             SCOPED_TRACE (sync == 0.0f ? "Sync off" : "Sync on");
-            const auto before = c.editorOpen ? syncToggleIn (grabPainted()) : juce::Image();
+            const auto before = c.editorOpen ? paintedSyncToggle() : juce::Image();
             juce::MidiBuffer midi;
             if (c.learnt)
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, sync == 0.0f ? 0 : 127), 10);
             else
                 plugin->setNormalised (param ("Sync"), sync);
             processOnAnAudioThread (midi);
+            const auto nothingConverted = [&] (nembra_test::Look& look)
+            {
+                const auto values = chunkValues();
+                look.equal (values.at ("Sync"), (double) sync) << "the plug-in holds Sync";
+                look.near (values.at ("Time"), 300.0, 1.0e-3) << "the plug-in holds Time";
+                look.equal (values.at ("SyncTIME"), 15.0) << "the plug-in holds SyncTime";
+                look.equal (textNow ("Time"), juce::String ("300")) << "the host's copy of Time";
+                look.equal (textNow ("SyncTIME"), juce::String ("[15] 1/2")) << "the host's copy of SyncTime";
+            };
             if (c.editorOpen)
-                EXPECT_FALSE (controls_test::samePixels (syncToggleOnceItDiffersFrom (before), before)) << "the toggle never showed the change";
+                EXPECT_TRUE (toggleChangedFrom (before, nothingConverted));
             else
-                EXPECT_TRUE (TestHost::pumpUntil ([&] { return chunkValues().at ("Sync") == (double) sync; }));
-
-            const auto values = chunkValues();
-            EXPECT_EQ (values.at ("Sync"), (double) sync);
-            EXPECT_NEAR (values.at ("Time"), 300.0, 1.0e-3);
-            EXPECT_EQ (values.at ("SyncTIME"), 15.0);
-            EXPECT_EQ (textNow ("Time").toStdString(), "300") << "the host's copy";
-            EXPECT_EQ (textNow ("SyncTIME").toStdString(), "[15] 1/2") << "the host's copy";
+                EXPECT_TRUE (nembra_test::eventually (nothingConverted));
         }
     }
     editor.reset();

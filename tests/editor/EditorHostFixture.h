@@ -65,39 +65,27 @@ protected:
                  juce::roundToInt (248.0 * scale - radius * std::cos (angle)) };
     }
 
-    // The band's colour where it belongs at this scale, in a grab of this size: the plug-in has
-    // painted at that scale (before, the host's black or the picture at the old scale shows there).
-    static bool showsBandAtScale (const juce::Image& image, int width, int height)
+    // The plug-in drew this grab of its window at the scale of this size: the grab has that size,
+    // the band is where it belongs at that scale (before, the host's black or the picture at the old
+    // scale shows there), the background picture shows in many colours elsewhere, and so do the
+    // product's own marks.
+    void paintedAt (const juce::Image& image, int width, int height, nembra_test::Look& look) const
     {
-        const auto band = bandPoint (width / 1200.0);
-        return image.getBounds() == juce::Rectangle<int> (0, 0, width, height)
-            && image.getPixelAt (band.x, band.y).getARGB() == 0xff1b0e15u;
-    }
-
-    // A grab once the plug-in has painted the window at the size it has now (bounded).
-    juce::Image grabPainted() const
-    {
-        const auto size = editor->bounds();
-        return editor->grabWhen ([size] (const juce::Image& image)
-                                 { return showsBandAtScale (image, size.getWidth(), size.getHeight()); });
-    }
-
-    // The plug-in drew this window at this scale: the band where it belongs at that scale, the
-    // background picture in many colours elsewhere, and the product's own marks.
-    void expectPaintedAtScale (const juce::Image& image, double scale) const
-    {
-        ASSERT_TRUE (image.isValid());
+        const auto bounds = juce::Rectangle<int> (0, 0, width, height);
+        look.that (image.getBounds() == bounds) << "the grab is " << image.getBounds().toString() << ", the window " << bounds.toString();
+        const double scale = width / 1200.0;
         const auto band = bandPoint (scale);
-        EXPECT_EQ (image.getPixelAt (band.x, band.y).getARGB(), 0xff1b0e15u) << "band at " << band.toString();
+        look.equal (image.getPixelAt (band.x, band.y), juce::Colour (0xff1b0e15u)) << "band at " << band.toString();
         // Just outside the band's outer radius the picture shows through.
         const auto outside = juce::Point<int> (juce::roundToInt (600.0 * scale), juce::roundToInt ((248.0 - 250.0) * scale));
-        EXPECT_NE (image.getPixelAt (outside.x, outside.y).getARGB(), 0xff1b0e15u);
-        EXPECT_GT (TestHost::coloursIn (image, 4), 100u) << "the window looks blank";
-        expectOwnPainting (image, scale);
+        look.that (image.getPixelAt (outside.x, outside.y) != juce::Colour (0xff1b0e15u)) << "the band reaches " << outside.toString();
+        const auto colours = TestHost::coloursIn (image, 4);
+        look.that (colours > 100u) << "the window looks blank: " << colours << " colours";
+        ownPainting (image, scale, look);
     }
 
     // What this product paints that the others do not (a display, a tab, buttons), at this scale.
-    virtual void expectOwnPainting (const juce::Image&, double) const {}
+    virtual void ownPainting (const juce::Image&, double, nembra_test::Look&) const {}
 
     // The open editor at this size (asked by the host where it is not so already), painted at the
     // scale of that width; the grab is kept as an artefact.
@@ -108,9 +96,9 @@ protected:
         EXPECT_EQ (editor->bounds().getWidth(), width);
         EXPECT_EQ (editor->bounds().getHeight(), height);
 
-        const auto image = grabPainted();
-        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, width, height));
-        expectPaintedAtScale (image, width / 1200.0);
+        juce::Image image;
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&] (const juce::Image& shown, nembra_test::Look& look)
+                                          { paintedAt (shown, width, height, look); }, &image));
         EXPECT_TRUE (TestHost::writeArtefact (image, artefactName).existsAsFile());
     }
 
@@ -146,7 +134,8 @@ protected:
         open();
         EXPECT_EQ (editor->bounds().getWidth(), 1200);
         EXPECT_EQ (editor->bounds().getHeight(), 620);
-        expectPaintedAtScale (grabPainted(), 1.0);
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [this] (const juce::Image& shown, nembra_test::Look& look)
+                                          { paintedAt (shown, 1200, 620, look); }));
     }
 
     std::unique_ptr<TestHost::HostedEditor> editor;

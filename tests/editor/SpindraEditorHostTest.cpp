@@ -12,7 +12,7 @@ protected:
 
     // Each mode button's face (80 x 80 base units at x 416 and 704, y 368): the chevron's bend is
     // light, the face beside it dark.
-    void expectOwnPainting (const juce::Image& image, double scale) const override
+    void ownPainting (const juce::Image& image, double scale, nembra_test::Look& look) const override
     {
         const auto at = [scale] (double x, double y) { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
         struct Button { double x; int direction; };
@@ -21,8 +21,8 @@ protected:
             const double cx = button.x + 40.0, cy = 408.0;
             const auto bend = at (cx + button.direction * 7.5, cy);
             const auto face = at (cx - button.direction * 20.0, cy + 22.0);
-            EXPECT_GT (image.getPixelAt (bend.x, bend.y).getBrightness(), 0.6f) << "chevron at " << bend.toString();
-            EXPECT_LT (image.getPixelAt (face.x, face.y).getBrightness(), 0.3f) << "face at " << face.toString();
+            look.that (image.getPixelAt (bend.x, bend.y).getBrightness() > 0.6f) << "chevron at " << bend.toString();
+            look.that (image.getPixelAt (face.x, face.y).getBrightness() < 0.3f) << "face at " << face.toString();
         }
     }
 };

@@ -139,13 +139,15 @@ TEST_P (EveryBundle, OpensItsEditorTwiceAndThePixelsComeFromThePlugIn)
         EXPECT_GT (bounds.getWidth(), 100);
         EXPECT_GT (bounds.getHeight(), 100);
 
-        // Once the plug-in has painted.
-        const auto image = editor->grabWhen ([] (const juce::Image& shown) { return TestHost::coloursIn (shown, 3) > 20u; });
-        ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getBounds(), bounds.withZeroOrigin());
-
-        // The host's wrapper paints nothing of its own: the colours are the plug-in's drawing.
-        EXPECT_GT (TestHost::coloursIn (image, 3), 20u) << "the window looks blank";
+        // Once the plug-in has painted. The host's wrapper paints nothing of its own: the colours
+        // are the plug-in's drawing.
+        juce::Image image;
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&bounds] (const juce::Image& shown, nembra_test::Look& look)
+        {
+            look.equal (shown.getBounds(), bounds.withZeroOrigin()) << "the grab's size";
+            const auto colours = TestHost::coloursIn (shown, 3);
+            look.that (colours > 20u) << "the window looks blank: " << colours << " colours";
+        }, &image));
 
         if (opening == 0)
             TestHost::writeArtefact (image, TestHost::testNameOf ({ GetParam(), 0 }) + "-hosted-editor.png");
@@ -363,9 +365,10 @@ TEST_P (EveryBundle, DefaultPresetOfAnotherProductLeavesANewInstanceAsWithoutOne
 }
 
 // The plug-in has painted its editor: an X window it has not painted yet grabs as one colour.
-bool painted (const juce::Image& shown)
+void painted (const juce::Image& shown, nembra_test::Look& look)
 {
-    return TestHost::coloursIn (shown, 3) > 20u;
+    const auto colours = TestHost::coloursIn (shown, 3);
+    look.that (colours > 20u) << "the editor is not painted: " << colours << " colours";
 }
 
 // The preset box in a grab of the whole editor: base bounds (400, 14, 400, 40) of the 1200-wide
@@ -377,21 +380,6 @@ juce::Image presetBoxIn (const juce::Image& image)
     const double scale = image.getWidth() / 1200.0;
     return image.getClippedImage (juce::Rectangle<double> (400.0, 14.0, 400.0, 40.0).transformedBy (juce::AffineTransform::scale ((float) scale))
                                       .toNearestInt());
-}
-
-// The preset box once the editor has painted.
-juce::Image presetBoxOf (TestHost::HostedEditor& editor)
-{
-    return presetBoxIn (editor.grabWhen (painted));
-}
-
-// The preset box once the painted editor shows something other than `before` there (the box with
-// no preset restored): a restore off the plug-in's own message thread reaches the box on that
-// thread, and a window not painted yet differs from every box. The last grab when it never does.
-juce::Image presetBoxOnceItDiffersFrom (TestHost::HostedEditor& editor, const juce::Image& before)
-{
-    return presetBoxIn (editor.grabWhen ([&before] (const juce::Image& shown)
-                                         { return painted (shown) && ! samePixels (presetBoxIn (shown), before); }));
 }
 
 // Restored from a project, a preset named with a character a legal path drops ("Lead #2") shows in
@@ -425,7 +413,11 @@ TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestores
         }
     }
 
-    const auto boxOfAFreshInstance = [&] (std::function<void (TestHost::Plugin&)> restore, const juce::Image& before)
+    // The box of a fresh instance with its editor open, once the painted editor shows in it what
+    // `shows` expects: a restore off the plug-in's own message thread reaches the box on that
+    // thread, and a window not painted yet differs from every box. The last grab's box either way.
+    using BoxCheck = std::function<void (const juce::Image& box, nembra_test::Look&)>;
+    const auto boxOfAFreshInstance = [&] (std::function<void (TestHost::Plugin&)> restore, const BoxCheck& shows)
     {
         auto plugin = TestHost::loadOrFail (GetParam().bundle);
         if (plugin == nullptr)
@@ -435,24 +427,34 @@ TEST_P (EveryBundle, PresetNamedWithAHashShowsInThePresetBoxWhenAProjectRestores
         auto editor = plugin->openEditor();
         if (editor == nullptr)
             return juce::Image();
-        editor->pump (300);
-        const auto box = before.isValid() ? presetBoxOnceItDiffersFrom (*editor, before) : presetBoxOf (*editor);
+        juce::Image grab;
+        EXPECT_TRUE (TestHost::grabUntil (*editor, [&shows] (const juce::Image& shown, nembra_test::Look& look)
+        {
+            painted (shown, look);
+            shows (presetBoxIn (shown), look);
+        }, &grab));
         editor.reset();
-        return box;
+        return presetBoxIn (grab);
     };
+    const auto restoreNothing = [] (TestHost::Plugin&) {};
 
-    const auto nothingRestored = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, {});
+    const auto nothingRestored = boxOfAFreshInstance (restoreNothing, [] (const juce::Image&, nembra_test::Look&) {});
     ASSERT_TRUE (nothingRestored.isValid());
-    const auto restoredLead2 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead2]); }, nothingRestored);
-    const auto restoredLead3 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead3]); }, nothingRestored);
 
     ASSERT_TRUE (setInSettings (productName, "defaultPreset", lead2.getFullPathName()));
-    const auto defaultLead2 = boxOfAFreshInstance ([] (TestHost::Plugin&) {}, nothingRestored);
+    const auto defaultLead2 = boxOfAFreshInstance (restoreNothing, [&] (const juce::Image& box, nembra_test::Look& look)
+                                                   { look.that (! samePixels (box, nothingRestored)) << "the default preset shows nothing of its own"; });
+    TestHost::forgetSettings (productName); // no default preset below: what shows is the restore's
 
-    EXPECT_FALSE (samePixels (defaultLead2, nothingRestored)) << "the default preset shows nothing of its own";
-    EXPECT_TRUE (samePixels (restoredLead2, defaultLead2)) << "the restored preset shows otherwise than itself as the default";
-    EXPECT_FALSE (samePixels (restoredLead3, nothingRestored)) << "the restore never reached the box";
-    EXPECT_FALSE (samePixels (restoredLead3, restoredLead2)) << "the box does not show the preset's name";
+    const auto restoredLead2 = boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead2]); },
+                                                    [&] (const juce::Image& box, nembra_test::Look& look)
+                                                    { look.that (samePixels (box, defaultLead2)) << "the restored preset shows otherwise than itself as the default"; });
+    boxOfAFreshInstance ([&] (TestHost::Plugin& p) { p.setPluginChunk (chunkNaming[lead3]); },
+                         [&] (const juce::Image& box, nembra_test::Look& look)
+                         {
+                             look.that (! samePixels (box, nothingRestored)) << "the restore never reached the box";
+                             look.that (! samePixels (box, restoredLead2)) << "the box does not show the preset's name";
+                         });
     TestHost::writeArtefact (restoredLead2, TestHost::testNameOf ({ GetParam(), 0 }) + "-restored-lead-2-preset-box.png");
     folder.deleteRecursively();
 }

@@ -4,14 +4,24 @@
 // own HOME), the values a chunk carries, an older stream as a chunk, test signals and pictures.
 #include "tests/host/HostTestSession.h"
 #include "tests/host/TempoHead.h"
+#include "framework/processor/tests/Eventually.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+// How a wait's failure text shows JUCE's colours and rectangles.
+namespace juce
+{
+inline void PrintTo (const Colour& colour, std::ostream* out) { *out << colour.toDisplayString (true); }
+template <typename Value>
+void PrintTo (const Rectangle<Value>& rectangle, std::ostream* out) { *out << rectangle.toString(); }
+} // namespace juce
 
 namespace TestHost
 {
@@ -129,6 +139,14 @@ inline void expectStereoEffectWithMidiInput (Plugin& plugin, const juce::String&
     EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
 }
 
+// The host comes to hold this latency: one the plug-in announces in its prepareToPlay reaches the
+// host with a restart message, on the message loop.
+inline ::testing::AssertionResult hostHoldsLatency (Plugin& plugin, int expected)
+{
+    return nembra_test::eventually ([&] (nembra_test::Look& look)
+                                    { look.equal (plugin.instance().getLatencySamples(), expected) << "the latency the host reads"; });
+}
+
 // What the host reads after preparing at each rate: no tail, and this latency where one is given.
 inline void expectNoTailAt (Plugin& plugin, std::initializer_list<double> rates, std::optional<int> latency = std::nullopt)
 {
@@ -138,7 +156,7 @@ inline void expectNoTailAt (Plugin& plugin, std::initializer_list<double> rates,
         EXPECT_EQ (plugin.instance().getTailLengthSeconds(), 0.0) << rate << " Hz";
         if (latency)
         {
-            EXPECT_EQ (plugin.instance().getLatencySamples(), *latency) << rate << " Hz";
+            EXPECT_TRUE (hostHoldsLatency (plugin, *latency)) << rate << " Hz";
         }
     }
 }
@@ -378,19 +396,23 @@ inline size_t coloursIn (const juce::Image& image, int step)
 }
 
 //==============================================================================
-// Runs the message loop until the condition holds, for at most limitMs (a bound that a loaded
-// machine does not reach); whether it came to hold.
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int limitMs = 10000)
+// Grabs the editor's window until every expectation `check` makes of one grab holds
+// (nembra_test::eventually: the plug-in paints on its own message loop, after an open, a resize or
+// a change its timer shows); `lastGrab`, where given, gets the grab the last look made.
+inline ::testing::AssertionResult grabUntil (HostedEditor& editor,
+                                             const std::function<void (const juce::Image&, nembra_test::Look&)>& check,
+                                             juce::Image* lastGrab = nullptr, int patienceMs = nembra_test::eventualPatienceMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
+    return nembra_test::eventually ([&] (nembra_test::Look& look)
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
+        const auto image = editor.grab();
+        if (lastGrab != nullptr)
+            *lastGrab = image;
+        if (! image.isValid())
+            look.that (false) << "no window to grab";
+        else
+            check (image, look);
+    }, patienceMs, 20);
 }
 
 // How long the plug-in plays on once 0.5 s of full-scale stereo noise stops, at the settings it

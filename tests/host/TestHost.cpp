@@ -68,6 +68,30 @@ int latencyOfThePlugInItself (juce::AudioPluginInstance& instance)
     return latency;
 }
 
+// A component's window on the desktop as the X server has it, asked on a connection of its own
+// (closed with it): what the test host reads stays apart from the plug-in's and JUCE's connections.
+// No display while the component has no window or the server refuses.
+struct PeerWindow
+{
+    explicit PeerWindow (const juce::Component& component)
+    {
+        if (auto* peer = component.getPeer())
+            if ((display = XOpenDisplay (nullptr)) != nullptr)
+                window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    }
+
+    ~PeerWindow()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PeerWindow)
+};
+
 // What JUCE's VST3 wrapper appends to the processor's own chunk in its component state.
 constexpr const char* jucePrivateDataTag = "JUCEPrivateData";
 
@@ -541,12 +565,10 @@ void HostedEditor::waitForPluginWindow()
 
 juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
 {
-    auto* peer = view->getPeer();
-    if (peer == nullptr)
+    const PeerWindow host (*view);
+    if (host.display == nullptr)
         return {};
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
+    auto* display = host.display;
 
     // Our window, JUCE's XEmbed host window in it, the plug-in's window in that.
     auto firstChildOf = [display] (Window parent) -> Window
@@ -563,27 +585,14 @@ juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
         return first;
     };
     juce::Rectangle<int> result;
-    if (const auto embedding = firstChildOf ((Window) (juce::pointer_sized_uint) peer->getNativeHandle()))
+    if (const auto embedding = firstChildOf (host.window))
         if (const auto plugInWindow = firstChildOf (embedding))
         {
             XWindowAttributes attributes {};
             if (XGetWindowAttributes (display, plugInWindow, &attributes) != 0 && attributes.map_state == IsViewable)
                 result = { attributes.x, attributes.y, attributes.width, attributes.height };
         }
-    XCloseDisplay (display);
     return result;
-}
-
-juce::Image HostedEditor::grabWhen (const std::function<bool (const juce::Image&)>& shows, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        pumpMessages (20);
-        auto image = grab();
-        if ((image.isValid() && shows (image)) || juce::Time::getMillisecondCounter() >= deadline)
-            return image;
-    }
 }
 
 void HostedEditor::pump (int milliseconds)
@@ -593,15 +602,11 @@ void HostedEditor::pump (int milliseconds)
 
 juce::Image HostedEditor::grab()
 {
-    auto* peer = view->getPeer();
-    if (peer == nullptr)
+    const PeerWindow host (*view);
+    if (host.display == nullptr)
         return {};
-
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-
-    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    auto* display = host.display;
+    const auto window = host.window;
     XSync (display, False);
 
     XWindowAttributes attributes {};
@@ -631,7 +636,6 @@ juce::Image HostedEditor::grab()
             XDestroyImage (image);
         }
     }
-    XCloseDisplay (display);
     return result;
 }
 

@@ -64,8 +64,9 @@
 //   editor->grab()                      the window's pixels from the X server (the plug-in's own X
 //                                       child window included), also while other windows cover it;
 //                                       createComponentSnapshot cannot see it
-//   editor->grabWhen (shows)            grabs until shows (image) is true (the plug-in has painted
-//                                       what the test waits for), within a generous bound
+//   TestHost::grabUntil (*editor, check)  (tests/host/ProductChecks.h) grabs until every
+//                                       expectation of the check holds on one grab (the plug-in has
+//                                       painted what the test waits for), within a generous bound
 //   TestHost::renderComponent (c)       an in-process component painted into an image
 //   TestHost::writeArtefact (image, n)  PNG into NEMBRA_ARTEFACTS_DIR (returns the file)
 namespace TestHost
@@ -181,9 +182,6 @@ public:
     void setSize (int width, int height);
     void pump (int milliseconds);
     juce::Image grab();
-    // Grabs until the picture shows what `shows` looks for (the plug-in paints on its own message
-    // loop, after a resize or an open), for up to `timeoutMs`; the last grab either way.
-    juce::Image grabWhen (const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 30000);
     // The size of the plug-in's own X window inside the host window, as the X server has it
     // (empty while there is none).
     juce::Rectangle<int> pluginWindowBounds() const;

@@ -4,6 +4,7 @@
 // poller that serves it: the one of the host component it sits in (an editor), else its own.
 #include "framework/controls/AudioSafeAttachments.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
+#include "framework/processor/tests/Eventually.h"
 #include "tests/realtime/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,11 @@ namespace
 {
 using controls_test::ParameterHost;
 
-// Runs the message loop until `shown` is true: the attachments' timer has delivered (a loaded
-// machine can hold a timer back for many of its periods), for up to 30 s.
-void pumpUntil (const std::function<bool()>& shown)
+// Runs the message loop, a tick at a time, until every expectation of the check holds: the
+// attachments' timer has delivered (a loaded machine can hold a timer back for many of its periods).
+::testing::AssertionResult shownEventually (const std::function<void (nembra_test::Look&)>& check)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    do
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000 / AudioSafeParameterAttachment::pollHz);
-    while (! shown() && juce::Time::getMillisecondCounter() < deadline);
+    return nembra_test::eventually (check, nembra_test::eventualPatienceMs, 1000 / AudioSafeParameterAttachment::pollHz);
 }
 
 // What an editor is to its controls: a component whose one poller serves every attachment inside it.
@@ -67,12 +65,10 @@ protected:
         double expected;  // then shown
     };
     // Every control shows its binding's expected value.
-    bool allShown()
+    void allShown (nembra_test::Look& look)
     {
         for (const auto& b : bindings())
-            if (b.shown() != b.expected)
-                return false;
-        return true;
+            look.equal (b.shown(), b.expected) << b.id << " shows";
     }
 
     std::vector<Binding> bindings()
@@ -118,8 +114,7 @@ TEST_F (AudioSafeAttachments, ShowAChangeFromTheAudioThreadAfterTheirTimerAndOne
         const auto before = b.shown();
         setOffTheMessageThread (b);
         EXPECT_EQ (b.shown(), before) << "the audio thread touched the control";
-        pumpUntil ([&b] { return b.shown() == b.expected; });
-        EXPECT_DOUBLE_EQ (b.shown(), b.expected);
+        EXPECT_TRUE (shownEventually ([&b] (nembra_test::Look& look) { look.equal (b.shown(), b.expected) << "shown"; }));
 
         parameter (b.id).setValueNotifyingHost (0.0f);
         EXPECT_DOUBLE_EQ (b.shown(), 0.0) << "a change on the message thread waits for nothing";
@@ -133,8 +128,7 @@ TEST_F (AudioSafeAttachments, ShowAnAnnouncedValueThatWasNotSet)
         SCOPED_TRACE (b.id);
         std::thread audio ([&] { parameter (b.id).sendValueChangedMessageToListeners (b.normalised); });
         audio.join();
-        pumpUntil ([&b] { return b.shown() == b.expected; });
-        EXPECT_DOUBLE_EQ (b.shown(), b.expected);
+        EXPECT_TRUE (shownEventually ([&b] (nembra_test::Look& look) { look.equal (b.shown(), b.expected) << "shown"; }));
         EXPECT_NE (parameter (b.id).getValue(), b.normalised) << "the announcement set the parameter";
     }
 }
@@ -208,10 +202,12 @@ TEST_F (AudioSafeAttachments, InsideAHostAreAllServedByItsOnePollerAndRunNoTimer
         b.normalised = 0.75f;
         setOffTheMessageThread (b);
     }
-    pumpUntil ([this] { return slider.getValue() == 75.0 && button.getToggleState() && box.getSelectedItemIndex() == 2; });
-    EXPECT_DOUBLE_EQ (slider.getValue(), 75.0);
-    EXPECT_TRUE (button.getToggleState());
-    EXPECT_EQ (box.getSelectedItemIndex(), 2);
+    EXPECT_TRUE (shownEventually ([this] (nembra_test::Look& look)
+    {
+        look.equal (slider.getValue(), 75.0) << "the slider";
+        look.that (button.getToggleState()) << "the button is off";
+        look.equal (box.getSelectedItemIndex(), 2) << "the box";
+    }));
 
     // Attached while already inside: served at once by the host's poller, no timer of its own.
     AudioSafeParameterAttachment later (parameter ("gain"), nullptr, nullptr, &slider);
@@ -251,9 +247,7 @@ TEST_F (AudioSafeAttachments, TakenOutOfTheirHostOrLeftByItKeepFollowingOnATimer
             parameter (b.id).setValueNotifyingHost (0.0f);
         for (const auto& b : bindings())
             setOffTheMessageThread (b);
-        pumpUntil ([this] { return allShown(); });
-        for (const auto& b : bindings())
-            EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
+        EXPECT_TRUE (shownEventually ([this] (nembra_test::Look& look) { allShown (look); }));
     }
 }
 
@@ -268,15 +262,20 @@ TEST_F (AudioSafeAttachments, AButtonFollowsItsParameterWithoutAClickAndAClickRe
     EXPECT_TRUE (button.getToggleState());
     std::thread audio ([this] { parameter ("bypass").setValueNotifyingHost (0.0f); });
     audio.join();
-    pumpUntil ([this] { return ! button.getToggleState(); });
-    EXPECT_FALSE (button.getToggleState());
-    EXPECT_TRUE (clickedAt.empty()) << "a change of the parameter clicked the button";
+    EXPECT_TRUE (shownEventually ([&] (nembra_test::Look& look)
+    {
+        look.that (! button.getToggleState()) << "the button shows the parameter off";
+        look.that (clickedAt.empty()) << "a change of the parameter clicked the button";
+    }));
 
     button.setClickingTogglesState (true);
     button.triggerClick(); // the user's click, delivered through the message loop
-    pumpUntil ([&] { return ! clickedAt.empty(); });
-    ASSERT_EQ (clickedAt.size(), 1u);
-    EXPECT_EQ (clickedAt[0], 1.0f) << "onClick ran before the parameter took the click";
+    EXPECT_TRUE (shownEventually ([&] (nembra_test::Look& look)
+    {
+        look.equal (clickedAt.size(), 1u) << "onClick ran once";
+        if (clickedAt.size() == 1)
+            look.equal (clickedAt[0], 1.0f) << "onClick ran before the parameter took the click";
+    }));
     EXPECT_EQ (parameter ("bypass").getValue(), 1.0f);
 }
 
@@ -312,8 +311,6 @@ TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentO
     auto* poller = &pollerHost->poller;
     poller->poll();
     ASSERT_EQ (pollerHost, nullptr);
-    pumpUntil ([this] { return allShown(); });
-    for (const auto& b : bindings())
-        EXPECT_DOUBLE_EQ (b.shown(), b.expected) << b.id;
+    EXPECT_TRUE (shownEventually ([this] (nembra_test::Look& look) { allShown (look); }));
 }
 } // namespace

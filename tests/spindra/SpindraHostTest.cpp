@@ -51,9 +51,9 @@ protected:
     // race it. Waits until the host holds the Mode the plug-in plays and one block has passed.
     void untilTheHostAgreesOnTheMode()
     {
-        const auto playing = (float) mode() / 3.0f;
-        EXPECT_TRUE (TestHost::pumpUntil ([&] { return std::abs (param ("Mode").getValue() - playing) < 1.0e-4f; }))
-            << "the host holds Mode at " << param ("Mode").getValue() * 3.0f;
+        const auto playing = mode();
+        EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                              { look.near (param ("Mode").getValue() * 3.0f, playing, 1.0e-3) << "the host holds Mode"; }));
         processSilence();
     }
 
@@ -230,10 +230,11 @@ TEST_F (SpindraThroughHost, TheHostSeesTheModeItsOwnPressesStepTo)
                               + (throughMessages ? "through messages: " : "in the block: ") + c.button + " to "
                               + modeTexts[c.expectedMode]);
                 throughMessages ? pressThroughMessages (c.button) : press (c.button);
-                const float expected = (float) c.expectedMode / 3.0f;
-                EXPECT_TRUE (TestHost::pumpUntil ([&] { return std::abs (param ("Mode").getValue() - expected) < 1.0e-4f; }))
-                    << "the host holds Mode at " << param ("Mode").getValue() * 3.0f;
-                EXPECT_EQ (textNow ("Mode"), modeTexts[c.expectedMode]);
+                EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                {
+                    look.near (param ("Mode").getValue() * 3.0f, (float) c.expectedMode, 1.0e-3f) << "the host holds Mode";
+                    look.equal (textNow ("Mode"), juce::String (modeTexts[c.expectedMode])) << "the host shows";
+                }));
 
                 // What the host hands back (its copy, in the next blocks) steps nothing more.
                 processSilence();
@@ -246,7 +247,8 @@ TEST_F (SpindraThroughHost, TheHostSeesTheModeItsOwnPressesStepTo)
 
     // The project reopens showing the Mode it showed before.
     press ("ModeUp");
-    ASSERT_TRUE (TestHost::pumpUntil ([&] { return textNow ("Mode") == "CHORUS"; }));
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                          { look.equal (textNow ("Mode"), juce::String ("CHORUS")) << "the host shows"; }));
     const auto project = plugin->getState();
     ASSERT_TRUE (load());
     plugin->setState (project);

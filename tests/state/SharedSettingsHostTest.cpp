@@ -154,8 +154,9 @@ TEST_P (EverySettingsFile, AnUntouchedEditorKeepsTheSizeAnotherInstancesUserChos
         else
         {
             // The settings file's own delayed save.
-            ASSERT_TRUE (TestHost::pumpUntil ([&] { return onDisk ("Scale") == "1.0"; }, 60000))
-                << "\"Scale\" is " << onDisk ("Scale");
+            ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                                  { look.equal (onDisk ("Scale"), juce::String ("1.0")) << "\"Scale\" in the file"; },
+                                                  60000));
         }
 
         if (! road.secondOpenBefore)

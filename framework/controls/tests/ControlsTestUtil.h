@@ -2,6 +2,7 @@
 
 #include "framework/controls/QuibbKnob.h"
 #include "framework/controls/tests/SamePixels.h"
+#include "framework/processor/tests/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,10 +13,10 @@
 namespace controls_test
 {
 // A processor with just a parameter tree: the parameters the controls bind to in the tests.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public BareProcessor
 {
 public:
-    ParameterHost() : state (*this, nullptr, "STATE", createLayout()) {}
+    ParameterHost() : BareProcessor ("ParameterHost"), state (*this, nullptr, "STATE", createLayout()) {}
 
     float plainValue (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
 
@@ -24,23 +25,6 @@ public:
         auto* p = state.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 

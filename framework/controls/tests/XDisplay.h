@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 // Xlib's own declarations, so that this header brings none of Xlib's macros into JUCE code.
@@ -23,10 +24,14 @@ namespace nembra_test
 inline constexpr const char* noDisplayMessage = "no X display (DISPLAY is not set)";
 inline constexpr int displayPatienceSeconds = 30;
 
+// What tests/run_isolated.sh puts in DISPLAY when there is none: a name that never opens, so that
+// nothing in the process (JUCE opens ":0.0" when DISPLAY is unset) reaches a server of another run.
+inline constexpr const char* noDisplayName = "nembra-none:";
+
 inline bool displayGiven()
 {
     const auto* name = std::getenv ("DISPLAY");
-    return name != nullptr && *name != '\0';
+    return name != nullptr && *name != '\0' && std::strcmp (name, noDisplayName) != 0;
 }
 
 // True once a connection opens; false at once without DISPLAY, or after the patience is spent.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/editor/ProductEditor.h"
+#include "framework/processor/tests/Eventually.h"
 #include "framework/processor/tests/PrivateHome.h"
 
 #include <gtest/gtest.h>

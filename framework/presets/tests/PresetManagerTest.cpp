@@ -1,8 +1,10 @@
 #include "framework/presets/StateFile.h"
 #include "framework/presets/tests/PresetTestSupport.h"
+#include "framework/processor/tests/Eventually.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace preset_tests;
@@ -290,10 +292,17 @@ TEST_F (PresetManagerTest, HostRestoreOnAnotherThreadReachesTheManagerOnTheMessa
         EXPECT_EQ (listener.calls.load(), 0) << "told on the host's thread";
 
         c.beforeTheMessageThreadTakesIt (presets);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (processor->currentPresetPath.getFullPathName(), c.expected.getFullPathName());
-        EXPECT_GE (listener.calls.load(), 1);
-        EXPECT_EQ (listener.offTheMessageThread.load(), 0);
+        // Messages run in the order they were posted: once this one has run, so has the handover
+        // the restore posted before it.
+        auto behindTheHandover = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([behindTheHandover] { *behindTheHandover = true; });
+        EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+        {
+            look.that (behindTheHandover->load()) << "the message loop has not reached the handover";
+            look.equal (processor->currentPresetPath.getFullPathName(), c.expected.getFullPathName()) << "the current preset";
+            look.that (listener.calls.load() >= 1) << "the listener was not told";
+            look.equal (listener.offTheMessageThread.load(), 0) << "told off the message thread";
+        }));
         presets.removeListener (&listener);
     }
 }
@@ -350,9 +359,7 @@ TEST_F (PresetManagerTest, LoadingTakesTheFilesOwnPathAsItsName)
         }
 
         const auto stateBefore = processor->getState().createCopy();
-        auto& presets = makeManager();
-        presets.setCurrentPreset (file);
-        presets.loadCurrentPreset();
+        makeManagerLoading (file);
 
         EXPECT_EQ (processor->currentPresetPath, file);
         if (c.loads)
@@ -378,9 +385,7 @@ TEST_F (PresetManagerTest, XmlPresetWithoutANameIsTheStateAndSaveKeepsIt)
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                        "<DelayParams><PARAM id=\"Mix\" value=\"10\"/>"
                                        "<PARAM id=\"Time\" value=\"250\"/><PARAM id=\"Bypass\" value=\"0\"/></DelayParams>"));
-    auto& presets = makeManager();
-    presets.setCurrentPreset (file);
-    presets.loadCurrentPreset();
+    auto& presets = makeManagerLoading (file);
 
     EXPECT_EQ (plainValue ("Mix"), 10.0f);
     EXPECT_EQ (plainValue ("Time"), 250.0f);
@@ -422,9 +427,7 @@ TEST_F (PresetManagerTest, XmlOfAnotherKindChangesNothingAndIsNeverSavedOver)
         setTreeValue ("Mix", 41.0);
         const auto stateBefore = processor->getState().createCopy();
 
-        auto& presets = makeManager();
-        presets.setCurrentPreset (file);
-        presets.loadCurrentPreset();
+        auto& presets = makeManagerLoading (file);
         EXPECT_EQ (plainValue ("Mix"), 41.0f);
         EXPECT_TRUE (processor->getState().isEquivalentTo (stateBefore)) << "the state changed";
 
@@ -438,9 +441,7 @@ TEST_F (PresetManagerTest, XmlOfAnotherKindChangesNothingAndIsNeverSavedOver)
 TEST_F (PresetManagerTest, LegacyPresetReadsEveryValue)
 {
     const auto file = writeLegacyPreset (userFolder().getChildFile ("Old.kbz"), "Name Inside", 35.0f);
-    auto& presets = makeManager();
-    presets.setCurrentPreset (file);
-    presets.loadCurrentPreset();
+    makeManagerLoading (file);
 
     EXPECT_EQ (plainValue ("Time"), 750.0f);
     EXPECT_EQ (plainValue ("Feedback"), 40.0f);

@@ -2,6 +2,7 @@
 #include "framework/controls/Spacer.h"
 #include "framework/presets/PresetMenu.h"
 #include "framework/presets/tests/PresetTestSupport.h"
+#include "framework/processor/tests/Eventually.h"
 
 #include <cstring>
 #include <functional>
@@ -359,13 +360,15 @@ TEST_F (PresetMenuTest, ChangesRebuildTheMenuAsynchronously)
     EXPECT_TRUE (attachment->isUpdatePending());
     EXPECT_EQ (menuLines(), before);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (attachment->isUpdatePending());
-    const auto after = menuLines();
-    ASSERT_GE (after.size(), 5u);
-    EXPECT_EQ (Lines (after.begin(), after.begin() + 5),
-               (Lines { "spacer 5", "> User Presets -2", "  Fresh 1", "> Factory Presets 0", "  Init 2" }));
-    EXPECT_EQ (box->getSelectedId(), 1);
+    ASSERT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+    {
+        look.that (! attachment->isUpdatePending()) << "the update is still pending";
+        const auto after = menuLines();
+        look.equal (Lines (after.begin(), after.begin() + (std::ptrdiff_t) std::min<size_t> (after.size(), 5)),
+                    (Lines { "spacer 5", "> User Presets -2", "  Fresh 1", "> Factory Presets 0", "  Init 2" }))
+            << "the menu's first lines";
+        look.equal (box->getSelectedId(), 1) << "the box's selection";
+    }));
 
     // A host restore of a project naming another preset is one more such change.
     processor->getState().setProperty ("presetName", fileFor ("f:Init.xml").getFullPathName(), nullptr);

@@ -106,6 +106,15 @@ protected:
         return *manager;
     }
 
+    // A new manager that has loaded this file as the current preset, as a pick from the menu does.
+    RecordingPresetManager& makeManagerLoading (const juce::File& file)
+    {
+        auto& presets = makeManager();
+        presets.setCurrentPreset (file);
+        presets.loadCurrentPreset();
+        return presets;
+    }
+
     juce::File userFolder() const { return defaultUserFolder(); }
 
     juce::File factoryFolder() const

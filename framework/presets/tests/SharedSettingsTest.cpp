@@ -2,6 +2,7 @@
 // process, and a writer in another (a plain PropertiesFile, as another plug-in format or process
 // writes it), on a real file under the run's private home.
 #include "framework/presets/SharedSettings.h"
+#include "framework/processor/tests/Eventually.h"
 #include "framework/processor/tests/PrivateHome.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,17 @@ protected:
         ASSERT_TRUE (writer.save());
     }
 
+    // Instance A opens the file as another process wrote it; instance B opens it too, changes it
+    // as `changeInB` does and closes: A's view is stale from then on.
+    std::unique_ptr<ProductSettings> openBeforeAnotherChanges (const std::map<juce::String, juce::String>& written,
+                                                               const std::function<void (ProductSettings&)>& changeInB) const
+    {
+        writeElsewhere (written);
+        auto a = open();
+        changeInB (*open());
+        return a;
+    }
+
     juce::File folder;
 };
 } // namespace
@@ -110,13 +122,12 @@ TEST_F (SharedSettingsTest, TwoInstancesChangingDifferentKeysKeepBothInEitherOrd
 // what B left, however often A saves.
 TEST_F (SharedSettingsTest, AKeyAnInstanceLeftAloneIsNeverWrittenBackStale)
 {
-    writeElsewhere ({ { "Scale", "0.5" }, { "defaultPreset", "/presets/Old.xml" }, { "3", "12" } });
-    auto a = open();
-    {
-        auto b = open();
-        b->getUserSettings()->setValue ("Scale", 0.7);
-        b->getUserSettings()->removeValue ("defaultPreset");
-    }
+    auto a = openBeforeAnotherChanges ({ { "Scale", "0.5" }, { "defaultPreset", "/presets/Old.xml" }, { "3", "12" } },
+                                       [] (ProductSettings& b)
+                                       {
+                                           b.getUserSettings()->setValue ("Scale", 0.7);
+                                           b.getUserSettings()->removeValue ("defaultPreset");
+                                       });
     ASSERT_EQ (onDisk ("Scale"), "0.7");
 
     a->getUserSettings()->setValue ("3", 13);
@@ -157,13 +168,11 @@ TEST_F (SharedSettingsTest, WhatAnotherProcessWroteMeanwhileStays)
 // read there; a value another instance wrote meanwhile stays.
 TEST_F (SharedSettingsTest, AValueSetUnlessChangedElsewhereYieldsToAnotherInstance)
 {
-    writeElsewhere ({ { "2", "74" }, { "4", "9" } });
-    auto a = open();
-    {
-        auto b = open();
-        b->getUserSettings()->setValue ("2", 5);
-        b->getUserSettings()->setValue ("3", 6);
-    }
+    auto a = openBeforeAnotherChanges ({ { "2", "74" }, { "4", "9" } }, [] (ProductSettings& b)
+                                       {
+                                           b.getUserSettings()->setValue ("2", 5);
+                                           b.getUserSettings()->setValue ("3", 6);
+                                       });
 
     auto& file = *a->getUserSettings();
     file.setValueUnlessChangedElsewhere ("2", -1); // B changed it: stays 5
@@ -213,12 +222,11 @@ TEST_F (SharedSettingsTest, AChangeIsSavedAfterTheDelayWithoutUndoingAnother)
     EXPECT_EQ (onDisk ("Scale"), "<none>") << "saved at once, not after the delay";
 
     // Waits for the save itself; the limit only keeps a broken build from hanging.
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (onDisk ("Scale") == "<none>" && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-    EXPECT_EQ (onDisk ("Scale"), "0.9");
-    EXPECT_EQ (onDisk ("userPresetFolder"), "/elsewhere");
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+    {
+        look.equal (onDisk ("Scale"), juce::String ("0.9")) << "Scale on disk";
+        look.equal (onDisk ("userPresetFolder"), juce::String ("/elsewhere")) << "userPresetFolder on disk";
+    }, 60000, 100));
 }
 
 // Reading again takes what another instance saved since for the keys asked, and only those; this

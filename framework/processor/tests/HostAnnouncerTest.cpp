@@ -2,6 +2,8 @@
 // runs, once, on the message thread, as a gesture of its own, whichever thread marked it and however
 // often.
 #include "framework/processor/HostAnnouncer.h"
+#include "framework/processor/tests/BareProcessor.h"
+#include "framework/processor/tests/Eventually.h"
 #include "framework/processor/tests/ProcessorTestSupport.h"
 
 #include <thread>
@@ -9,31 +11,14 @@
 
 namespace
 {
-class ThreeParameters final : public juce::AudioProcessor
+class ThreeParameters final : public BareProcessor
 {
 public:
-    ThreeParameters()
+    ThreeParameters() : BareProcessor ("three")
     {
         for (const auto* id : { "a", "b", "c" })
             addParameter (new juce::AudioParameterFloat (juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.0f));
     }
-
-    const juce::String getName() const override { return "three"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // The host's wrapper, as far as it listens: which parameter, what value, on the message thread or not.
@@ -89,15 +74,17 @@ TEST (HostAnnouncer, RepeatsEachMarkedValueOnceOnTheMessageThreadAsItStandsThen)
         parameters[2]->setValue (0.75f); // after the mark: the value by the time it is heard counts
         EXPECT_TRUE (wrapper.heard.empty()) << "nothing before the message loop runs";
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (wrapper.heard.size() < 2 && juce::Time::getMillisecondCounter() < deadline)
-            pumpFor (5);
-        pumpFor (5 * HostAnnouncer::intervalMs);
-
         const std::vector<Wrapper::Heard> expected { { 0, 0.25f, true }, { 2, 0.75f, true } };
-        EXPECT_EQ (wrapper.heard, expected);
-        EXPECT_EQ (wrapper.insideGesture, std::vector<bool> (expected.size(), true));
-        EXPECT_EQ (wrapper.openGesture, -1);
+        EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+        {
+            look.equal (wrapper.heard, expected) << "what the wrapper heard";
+            look.equal (wrapper.insideGesture, std::vector<bool> (expected.size(), true)) << "each inside its gesture";
+            look.equal (wrapper.openGesture, -1) << "a gesture left open";
+        }));
+
+        // Once: a few more of the timer's periods bring nothing more.
+        pumpFor (5 * HostAnnouncer::intervalMs);
+        EXPECT_EQ (wrapper.heard.size(), expected.size()) << "heard again";
     }
     processor.removeListener (&wrapper);
 }

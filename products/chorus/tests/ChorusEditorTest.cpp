@@ -217,14 +217,14 @@ TEST_F (ChorusEditorTest, ControlsAreBoundToTheirParametersSlotsAndTooltipsInSta
 TEST_F (ChorusEditorTest, TogglesSwitchTheEngineAndLearnAControllerThroughTheirMenu)
 {
     ASSERT_TRUE (processor->engine.params.stereo.load());
-    editor->stereoToggle.button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_FALSE (processor->engine.params.stereo.load());
+    editor->stereoToggle.button.triggerClick(); // delivered through the message loop
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+                                          { look.that (! processor->engine.params.stereo.load()) << "the engine is still stereo"; }));
 
     ASSERT_FALSE (processor->engine.params.bypassed.load());
     editor->bypassToggle.button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (processor->engine.params.bypassed.load());
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+                                          { look.that (processor->engine.params.bypassed.load()) << "the effect is still on"; }));
 
     auto& toggle = editor->bypassToggle;
     ASSERT_TRUE (toggle.offersMidiLearnMenu());

@@ -167,12 +167,12 @@ TEST_F (CompressorEditorTest, ControlsCarryTheirParametersTooltipsAndMidiLearnSl
 
 TEST_F (CompressorEditorTest, TheToggleSwitchesTheEffect)
 {
+    editor->bypassToggle.button.triggerClick(); // delivered through the message loop
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+                                          { look.that (processor->engine.bypassed.load()) << "a click turns the effect off"; }));
     editor->bypassToggle.button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (processor->engine.bypassed.load()) << "a click turns the effect off";
-    editor->bypassToggle.button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_FALSE (processor->engine.bypassed.load());
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+                                          { look.that (! processor->engine.bypassed.load()) << "a second click turns it on"; }));
 }
 
 //==============================================================================

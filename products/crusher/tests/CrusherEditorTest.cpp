@@ -87,9 +87,9 @@ TEST_F (CrusherEditorTest, EffectIsARedToggleWithoutTooltipAndULawHasNoControl)
     EXPECT_TRUE (toggle.button.getTooltip().isEmpty());
     EXPECT_TRUE (toggle.button.getToggleState()) << "the effect is on by default";
 
-    toggle.button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (processor->engine.params.bypassed.load());
+    toggle.button.triggerClick(); // delivered through the message loop
+    EXPECT_TRUE (nembra_test::eventually ([this] (nembra_test::Look& look)
+                                          { look.that (processor->engine.params.bypassed.load()) << "the effect is still on"; }));
 
     for (auto* child : editor->getChildren())
         EXPECT_NE (child->getComponentID(), "ULaw");

@@ -454,10 +454,12 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     ASSERT_EQ (editor->timeKnob.getComponentID(), "Time");
 
     auto& button = editor->syncToggle.button;
-    button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_TRUE (processor->syncEnabled.load());
-    EXPECT_EQ (plain ("SyncTIME"), 9.0f);
+    button.triggerClick(); // delivered through the message loop
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+    {
+        look.that (processor->syncEnabled.load()) << "Sync is still off";
+        look.equal (plain ("SyncTIME"), 9.0f) << "SyncTime";
+    }));
     editor->timerCallback();
     EXPECT_EQ (editor->timeKnob.getComponentID(), "SyncTIME");
     EXPECT_DOUBLE_EQ (editor->timeKnob.slider.getValue(), 9.0);
@@ -465,9 +467,11 @@ TEST_F (DelayEditorBehaviour, SyncButtonConvertsTheTimeBothWaysAndTheKnobFollows
     // "1/2 T", 32 ticks: 666.67 ms at 120 BPM, whole milliseconds on the Time control, once Sync goes off.
     editor->timeKnob.slider.setValue (12.0, juce::sendNotificationSync);
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_FALSE (processor->syncEnabled.load());
-    EXPECT_EQ (plain ("Time"), 667.0f);
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+    {
+        look.that (! processor->syncEnabled.load()) << "Sync is still on";
+        look.equal (plain ("Time"), 667.0f) << "Time";
+    }));
     editor->timerCallback();
     EXPECT_EQ (editor->timeKnob.getComponentID(), "Time");
     EXPECT_EQ (editor->timeKnob.name, "Time");
@@ -566,9 +570,8 @@ TEST_F (DelayEditorBehaviour, TypedValuesAndTheSyncClickReachTheHostAsGestures)
     const auto clickAndWaitFor = [&] (const Lines& expected)
     {
         editor->syncToggle.button.triggerClick();
-        for (int turn = 0; turn < 1000 && log.lines.size() < expected.size(); ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        processor->announcePendingToHost(); // anything left to be heard again, now
+        EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look) { look.equal (log.lines, expected) << "what the host heard"; }));
+        processor->announcePendingToHost(); // anything left to be heard again, now: nothing should be
         EXPECT_EQ (log.lines, expected);
     };
 
