@@ -175,10 +175,9 @@ TEST_F (PresetManagerTest, AUserLocationChosenInAnotherInstanceIsListedAfterARes
         reading.doNotSave = true;
         return juce::PropertiesFile (settingsFile, reading).getValue ("userPresetFolder");
     };
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (savedPlace() != elsewhere.getFullPathName() && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (savedPlace(), elsewhere.getFullPathName());
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)
+                                          { look.equal (savedPlace(), elsewhere.getFullPathName()) << "\"userPresetFolder\" saved"; },
+                                          60000));
 
     {
         SCOPED_TRACE ("the other instance, after \"Rescan presets\"");

@@ -170,10 +170,8 @@ TEST_F (DelayEditorBehaviour, TooltipsTurnedOnInAnotherInstanceAreOnWhenTheEdito
     reading.doNotSave = true;
     const auto file = settings().getFile();
     const auto saved = [&] { return juce::PropertiesFile (file, reading).getValue ("Show Tooltips"); };
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (saved() != "1" && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (saved(), "1");
+    ASSERT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look) { look.equal (saved(), juce::String ("1")) << "\"Show Tooltips\" saved"; },
+                                          60000));
 
     reopen();
     EXPECT_EQ (editor->getTooltipDelayMs(), 700);
