@@ -67,11 +67,7 @@ TEST_F (DelayEditorThroughHost, HostResizingKeepsTheRatioAndTheLimits)
 // The Sync toggle as the editor shows it: base bounds (591, 431, 18, 18), at the grab's scale.
 juce::Image syncToggleIn (const juce::Image& image)
 {
-    if (! image.isValid())
-        return {};
-    const double scale = image.getWidth() / 1200.0;
-    return image.getClippedImage (juce::Rectangle<double> (591.0, 431.0, 18.0, 18.0).transformedBy (juce::AffineTransform::scale ((float) scale))
-                                      .toNearestInt());
+    return TestHost::editorRegion (image, { 591.0, 431.0, 18.0, 18.0 });
 }
 
 // A change of Sync that comes from anywhere but the user's click on the toggle (a restored state, a

@@ -375,11 +375,7 @@ void painted (const juce::Image& shown, nembra_test::Look& look)
 // canvas, at the editor's scale.
 juce::Image presetBoxIn (const juce::Image& image)
 {
-    if (! image.isValid())
-        return {};
-    const double scale = image.getWidth() / 1200.0;
-    return image.getClippedImage (juce::Rectangle<double> (400.0, 14.0, 400.0, 40.0).transformedBy (juce::AffineTransform::scale ((float) scale))
-                                      .toNearestInt());
+    return TestHost::editorRegion (image, { 400.0, 14.0, 400.0, 40.0 });
 }
 
 // Restored from a project, a preset named with a character a legal path drops ("Lead #2") shows in

@@ -396,6 +396,17 @@ inline size_t coloursIn (const juce::Image& image, int step)
 }
 
 //==============================================================================
+// The part of a grab of the whole editor that these base bounds of the 1200-wide canvas cover, at
+// the grab's scale (nothing from an invalid grab).
+inline juce::Image editorRegion (const juce::Image& image, juce::Rectangle<double> baseBounds)
+{
+    if (! image.isValid())
+        return {};
+    const double scale = image.getWidth() / 1200.0;
+    return image.getClippedImage (baseBounds.transformedBy (juce::AffineTransform::scale ((float) scale)).toNearestInt());
+}
+
+//==============================================================================
 // Grabs the editor's window until every expectation `check` makes of one grab holds
 // (nembra_test::eventually: the plug-in paints on its own message loop, after an open, a resize or
 // a change its timer shows); `lastGrab`, where given, gets the grab the last look made.
