@@ -13,9 +13,10 @@
 # off under the sanitizers (they own malloc), so the real-time allocation checks report "not
 # counted" there.
 #
-# Two cores (-j2), from scratch, with the rest of the machine busy: about 7 min for the ASan build,
-# 12 min for its tests, half a minute of fuzzing (two workers), 1 min for the engines under TSan,
-# 5 min for the host level's build under TSan and 4 min for its tests.
+# Two cores (-j2), from scratch, with the rest of the machine busy: about 9.5 min for the ASan
+# build, 5 min for its tests, half a minute of fuzzing (two workers), 1 min for the engines under
+# TSan, 3.5 min for the host level's build under TSan and 5.5 min for its tests (two fresh clones
+# side by side on two cores each, the other four cores busy: 25 min of a 35 min run).
 #
 #   scripts/sanitizers.sh [asan] [tsan-engines] [tsan-host]   (no argument: all three)
 # Environment: NEMBRA_JOBS (default: nproc), NEMBRA_SANITIZER_BUILDS (default: build-sanitizers).
