@@ -68,10 +68,10 @@ std::optional<float> NembraSpindraAudioProcessor::modeFromText (const juce::Stri
         if (typed.startsWithIgnoreCase (initials[mode]))
             return (float) mode;
 
-    if (! textHasNumber (typed))
+    const auto number = numberInText (typed);
+    if (! number)
         return std::nullopt; // names no mode
-    const auto number = (float) typed.getDoubleValue();
-    return number < 4.0f ? number : 0.0f;
+    return *number < 4.0f ? *number : 0.0f;
 }
 
 //==============================================================================
