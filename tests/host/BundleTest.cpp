@@ -494,57 +494,46 @@ float peakForSilence (TestHost::Plugin& plugin, int numSamples, int blockSize)
 
 juce::String inDecibels (float level) { return juce::String (juce::Decibels::gainToDecibels (level, -200.0f), 1) + " dBFS"; }
 
-// A second of full-scale noise, then the host bypasses the plug-in (the wrapper's bypass switch,
-// as a DAW sets it) over half a second of silence and lets it run again: silence in plays
-// silence, not the lines and filters as they stood before the bypass.
-TEST_P (EveryBundle, PlaysSilenceForSilenceOnceTheHostsBypassEnds)
+// A second of full-scale noise with the effect running, then `offSwitch` turns it off (`off` is
+// its value then, `running` the other) over half a second of silence and lets it run again: silence
+// in plays silence, not the lines and filters as they stood before.
+void expectSilenceOnceItRunsAgain (TestHost::Plugin& plugin, juce::AudioProcessorParameter& offSwitch, float running, float off,
+                                   const char* what)
 {
-    auto plugin = TestHost::loadOrFail (GetParam().bundle);
-    ASSERT_NE (plugin, nullptr);
-    auto& hostBypass = *plugin->instance().getBypassParameter();
-
     juce::Random random (26);
     for (const auto& [rate, blockSize] : switchRates)
     {
         SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
-        plugin->prepare (rate, blockSize);
-        plugin->render (TestHost::stereoNoise ((int) rate, random), blockSize);
+        plugin.prepare (rate, blockSize);
+        plugin.setNormalised (offSwitch, running);
+        plugin.render (TestHost::stereoNoise ((int) rate, random), blockSize);
 
-        plugin->setNormalised (hostBypass, 1.0f);
-        expectPassesThroughAsLateAsReported (*plugin, blockSize, random);
-        TestHost::renderSilence (*plugin, (int) rate / 2, blockSize);
+        plugin.setNormalised (offSwitch, off);
+        expectPassesThroughAsLateAsReported (plugin, blockSize, random);
+        TestHost::renderSilence (plugin, (int) rate / 2, blockSize);
 
-        plugin->setNormalised (hostBypass, 0.0f);
-        const float peak = peakForSilence (*plugin, (int) rate / 2, blockSize);
-        EXPECT_LT (peak, silenceLevel) << "after the host's bypass, silence plays at " << inDecibels (peak);
+        plugin.setNormalised (offSwitch, running);
+        const float peak = peakForSilence (plugin, (int) rate / 2, blockSize);
+        EXPECT_LT (peak, silenceLevel) << what << ", silence plays at " << inDecibels (peak);
     }
 }
 
-// The same through the plug-in's own Effect switch: a second of noise with the effect on, half
-// a second of silence with it off, then on again with silence in, which plays silence.
+// The host's bypass: the wrapper's bypass switch, as a DAW sets it.
+TEST_P (EveryBundle, PlaysSilenceForSilenceOnceTheHostsBypassEnds)
+{
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    expectSilenceOnceItRunsAgain (*plugin, *plugin->instance().getBypassParameter(), 0.0f, 1.0f, "after the host's bypass");
+}
+
+// The plug-in's own Effect switch.
 TEST_P (EveryBundle, PlaysSilenceForSilenceWhenItsEffectComesBackOn)
 {
     auto plugin = TestHost::loadOrFail (GetParam().bundle);
     ASSERT_NE (plugin, nullptr);
     auto& effect = TestHost::parameterOrStandIn (*plugin, "Bypass");
     ASSERT_EQ (plugin->textAt (effect, 1.0f), "On");
-
-    juce::Random random (26);
-    for (const auto& [rate, blockSize] : switchRates)
-    {
-        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
-        plugin->prepare (rate, blockSize);
-        plugin->setNormalised (effect, 1.0f);
-        plugin->render (TestHost::stereoNoise ((int) rate, random), blockSize);
-
-        plugin->setNormalised (effect, 0.0f);
-        expectPassesThroughAsLateAsReported (*plugin, blockSize, random);
-        TestHost::renderSilence (*plugin, (int) rate / 2, blockSize);
-
-        plugin->setNormalised (effect, 1.0f);
-        const float peak = peakForSilence (*plugin, (int) rate / 2, blockSize);
-        EXPECT_LT (peak, silenceLevel) << "with Effect back on, silence plays at " << inDecibels (peak);
-    }
+    expectSilenceOnceItRunsAgain (*plugin, effect, 1.0f, 0.0f, "with Effect back on");
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, EveryBundle, ::testing::ValuesIn (TestHost::builtBundles()), TestHost::testNameOf);
