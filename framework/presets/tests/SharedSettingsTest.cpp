@@ -233,20 +233,20 @@ TEST_F (SharedSettingsTest, AChangeIsSavedAfterTheDelayWithoutUndoingAnother)
 // instance's own changes still waiting for their save (a value, a removal) stay and are saved.
 TEST_F (SharedSettingsTest, ReadingAgainTakesAnotherInstancesSaveAndKeepsChangesNotSavedYet)
 {
-    writeElsewhere ({ { "Scale", "0.5" }, { "userPresetFolder", "/old" }, { "Show Tooltips", "0" },
-                      { "defaultPreset", "/presets/Old.xml" }, { "3", "12" } });
-    auto a = open();
+    auto a = openBeforeAnotherChanges ({ { "Scale", "0.5" }, { "userPresetFolder", "/old" }, { "Show Tooltips", "0" },
+                                         { "defaultPreset", "/presets/Old.xml" }, { "3", "12" } },
+                                       [] (ProductSettings& b)
+                                       {
+                                           b.getUserSettings()->setValue ("Scale", 1.0);
+                                           b.getUserSettings()->setValue ("userPresetFolder", "/new");
+                                           b.getUserSettings()->setValue ("Show Tooltips", false);
+                                           b.getUserSettings()->setValue ("defaultPreset", "/presets/B.xml");
+                                           b.getUserSettings()->setValue ("3", 13);
+                                       });
+    // This instance's own changes, not saved yet when it reads again.
     auto& file = *a->getUserSettings();
     file.setValue ("Show Tooltips", true);
     file.removeValue ("defaultPreset");
-    {
-        auto b = open();
-        b->getUserSettings()->setValue ("Scale", 1.0);
-        b->getUserSettings()->setValue ("userPresetFolder", "/new");
-        b->getUserSettings()->setValue ("Show Tooltips", false);
-        b->getUserSettings()->setValue ("defaultPreset", "/presets/B.xml");
-        b->getUserSettings()->setValue ("3", 13);
-    }
 
     file.readAgain ({ "Scale", "userPresetFolder", "Show Tooltips", "defaultPreset" });
     EXPECT_EQ (file.getValue ("Scale"), "1.0");
