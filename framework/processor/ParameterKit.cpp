@@ -87,6 +87,19 @@ bool textHasNumber (const juce::String& text)
     return text.containsAnyOf ("0123456789");
 }
 
+juce::String typedNameKey (const juce::String& text)
+{
+    return text.removeCharacters (" \t\r\n").toLowerCase();
+}
+
+std::optional<float> onOffFromText (const juce::String& text)
+{
+    static constexpr const char* texts[] = { "Off", "On" }; // at 0 and 1
+    if (const auto index = typedNameIndex (text, texts, [] (const char* name) { return name; }))
+        return (float) *index;
+    return numberInText (text);
+}
+
 std::optional<float> numberInText (const juce::String& text)
 {
     if (! textHasNumber (text))

@@ -28,9 +28,32 @@ juce::String decimalsText (float value, int) { return decimalsValueToText (value
 // Whether a typed text holds a number: a decimal digit somewhere in it.
 bool textHasNumber (const juce::String& text);
 
+// A typed name with letter case and spacing taken out: "bbd4096" and "BBD  4096" give "BBD 4096".
+juce::String typedNameKey (const juce::String& text);
+
+// Where in `items` the name a typed text gives stands, in any letter case and spacing; none when
+// it gives none of them. nameOf reads an item's name.
+template <typename Items, typename NameOf>
+std::optional<int> typedNameIndex (const juce::String& text, const Items& items, NameOf nameOf)
+{
+    const auto key = typedNameKey (text);
+    int index = 0;
+    for (const auto& item : items)
+    {
+        if (key == typedNameKey (nameOf (item)))
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
 // A typed number as JUCE's own parse reads it (the leading number, 0 where it starts otherwise);
 // none for a text that holds no number, which JUCE would read as 0, the start of most ranges.
 std::optional<float> numberInText (const juce::String& text);
+
+// What an on/off parameter reads back: "Off" 0 and "On" 1 (onOffText's texts), a number as
+// numberInText reads it, none for any other text.
+std::optional<float> onOffFromText (const juce::String& text);
 
 // A parameter's typed-text reader gives the plain value the text asks for, or none when the text
 // names no value: the parameter then stays where it is.

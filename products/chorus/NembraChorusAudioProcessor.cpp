@@ -24,10 +24,10 @@ constexpr ParameterRow<Params> parameterTable[] = {
       [] (Params& p, float v) { p.feedback.exchange (v * 0.01f); } },
     { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 50.0f, nullptr, nullptr,
       [] (Params& p, float v) { p.mix.exchange (v * 0.01f); } },
-    { "Stereo", "Stereo", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Stereo", "Stereo", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Params& p, float v) { p.stereo.exchange (v != 0.0f); } },
     // Shown as "Effect": 1 runs the effect, 0 bypasses it.
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Params& p, float v) { p.bypassed.exchange (v == 0.0f); } },
 };
 } // namespace

@@ -25,7 +25,7 @@ constexpr ParameterRow<CompressorEngine> parameterTable[] = {
       [] (CompressorEngine& e, float v) { e.ratioAmount.exchange (v); } },
     { "Out", "Out", "dB", -24.0f, 24.0f, 0.1f, 0.0f, 0.0f, nullptr, nullptr,
       [] (CompressorEngine& e, float v) { e.outDb.exchange (v); } },
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (CompressorEngine& e, float v) { e.bypassed.exchange (v == 0.0f); } },
     { "Choke", "Choke", "%", 0.0f, 100.0f, 1.0f, 0.0f, 50.0f, nullptr, nullptr,
       [] (CompressorEngine& e, float v) { e.chokeDb.exchange (12.0f - v * 0.18f); } },

@@ -28,9 +28,9 @@ constexpr Row parameterTable[] = {
       [] (Engine& e, float v) { e.params.rate.exchange (v); } },
     { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 100.0f, nullptr, nullptr,
       [] (Engine& e, float v) { e.params.mix.exchange (v * 0.01f); } },
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Engine& e, float v) { e.params.bypassed.exchange (v == 0.0f); } },
-    { "ULaw", "ULaw", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, onOffText, nullptr,
+    { "ULaw", "ULaw", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, onOffText, onOffFromText,
       [] (Engine& e, float v) { e.setMuLaw (v != 0.0f); } },
 };
 } // namespace

@@ -7,15 +7,6 @@
 
 namespace DelaySync
 {
-namespace
-{
-// A division's name as typing may give it: without spaces, in lower case ("1/8 T" is "1/8t").
-juce::String nameKey (const juce::String& name)
-{
-    return name.removeCharacters (" \t").toLowerCase();
-}
-} // namespace
-
 int32_t syncDivisionTicks (int index)
 {
     return divisions[(size_t) juce::jlimit (0, syncDivisionCount() - 1, index)].ticks;
@@ -61,10 +52,9 @@ std::optional<float> syncDivisionFromText (const juce::String& text)
         typed = typed.fromFirstOccurrenceOf ("]", false, false);
     }
 
-    const auto key = nameKey (typed);
-    for (int i = 0; i < syncDivisionCount(); ++i)
-        if (key == nameKey (divisions[(size_t) i].name))
-            return (float) i;
+    // "1/8t" names "1/8 T".
+    if (const auto named = typedNameIndex (typed, divisions, [] (const Division& d) { return d.name; }))
+        return (float) *named;
 
     if (bracketedIndex)
         return bracketedIndex;
@@ -75,6 +65,13 @@ juce::String delayTypeName (float value, int)
 {
     const auto rounded = (long) std::round (value);
     return rounded >= 0 && rounded < (long) delayTypes.size() ? delayTypes[(size_t) rounded].name : "err";
+}
+
+std::optional<float> delayTypeFromText (const juce::String& text)
+{
+    if (const auto named = typedNameIndex (text, delayTypes, [] (const DelayType& type) { return type.name; }))
+        return (float) *named;
+    return numberInText (text);
 }
 
 float divisionToMs (int index, float bpm)

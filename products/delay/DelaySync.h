@@ -38,6 +38,9 @@ juce::String syncDivisionText (float value, int maximumLength = 0);
 // is read as a plain number, the index; a text with no number names none (every name holds one).
 std::optional<float> syncDivisionFromText (const juce::String& text);
 juce::String delayTypeName (float value, int maximumLength = 0);
+// The delay type a typed text names, in any letter case and spacing ("bbd4096"); any other text is
+// read as a plain number, the type's index; a text with no number names none.
+std::optional<float> delayTypeFromText (const juce::String& text);
 
 // Milliseconds of a division at a tempo, in float as the time knob receives it.
 float divisionToMs (int index, float bpm);

@@ -36,16 +36,16 @@ constexpr ParameterRow<Processor> parameterTable[] = {
       [] (Processor& p, float v) { p.engine.setSpin (v); } },
     { "Mix", "Mix", "%", 0.0f, 100.0f, 1.0f, 0.0f, 50.0f, nullptr, nullptr,
       [] (Processor& p, float v) { relaxedStore (p.engine.mix, v * 0.01f); } },
-    { "Sync", "Sync", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Sync", "Sync", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Processor& p, float v)
       {
           relaxedStore (p.engine.syncOn, v != 0.0f);
           relaxedStore (p.syncEnabled, v >= 0.5f);
       },
       ParameterKind::meta },
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Processor& p, float v) { relaxedStore (p.engine.bypassed, v == 0.0f); } },
-    { "TapeMode", "Delay Type", " ", 0.0f, (float) (delayTypes.size() - 1), 1.0f, 0.0f, 0.0f, delayTypeName, nullptr,
+    { "TapeMode", "Delay Type", " ", 0.0f, (float) (delayTypes.size() - 1), 1.0f, 0.0f, 0.0f, delayTypeName, delayTypeFromText,
       [] (Processor& p, float v) { p.engine.setType ((unsigned int) (int) (v + 0.5f)); } },
     { "PingPong", "PingPong", " ", -1.0f, 1.0f, 0.02f, 0.0f, 0.0f, nullptr, nullptr,
       [] (Processor& p, float v) { p.engine.setPingPong (v); } },

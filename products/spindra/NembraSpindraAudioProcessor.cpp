@@ -29,7 +29,7 @@ constexpr ParameterRow<Processor> parameterTable[] = {
       [] (Processor& p, float v) { p.engine.params.mix.exchange (v * 0.01f); } },
     { "Stereo", "Stereo", "%", 0.0f, 100.0f, 1.0f, 0.0f, 77.0f, nullptr, nullptr,
       [] (Processor& p, float v) { p.engine.params.stereo.exchange (v * 0.01f); } },
-    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, nullptr,
+    { "Bypass", "Effect", " ", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, onOffText, onOffFromText,
       [] (Processor& p, float v) { p.engine.params.bypassed.exchange (v == 0.0f); } },
     { "ModeUp", "ModeUp", " ", 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
       [] (Processor& p, float v) { p.modeUpMoved (v); }, ParameterKind::meta },

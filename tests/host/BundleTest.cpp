@@ -257,6 +257,51 @@ TEST_P (EveryBundle, TypedTextWithNoNumberLeavesEveryParameterWhereItIs)
     }
 }
 
+// Every text a parameter shows, typed back into the host's field (or stored as an automation
+// point's text and read again), gives the value that shows that text again: at 41 points of the
+// range, typed with the parameter at either end (a text read as nothing would keep the end it
+// stands at), as shown and in the other letter cases and spacing that a name may be typed in.
+TEST_P (EveryBundle, EveryTextItShowsTypedBackShowsTheSameText)
+{
+    struct Spelling
+    {
+        const char* what;
+        juce::String (*spell) (const juce::String&);
+    };
+    static const Spelling spellings[] = {
+        { "as shown", [] (const juce::String& t) { return t; } },
+        { "in lower case", [] (const juce::String& t) { return t.toLowerCase(); } },
+        { "in upper case", [] (const juce::String& t) { return t.toUpperCase(); } },
+        { "without spaces", [] (const juce::String& t) { return t.removeCharacters (" "); } },
+        { "spaced out", [] (const juce::String& t) { return "  " + t.replace (" ", "   ") + " "; } },
+    };
+
+    auto plugin = TestHost::loadOrFail (GetParam().bundle);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, 256);
+    for (auto* parameter : plugin->processorParameters())
+    {
+        const auto name = plugin->info (*parameter).name;
+        juce::StringArray shown;
+        for (int point = 0; point <= 40; ++point)
+            shown.addIfNotAlreadyThere (plugin->textAt (*parameter, (float) point / 40.0f));
+
+        for (const float end : { 0.0f, 1.0f })
+        {
+            plugin->setNormalised (*parameter, end);
+            processSilence (*plugin);
+            for (const auto& text : shown)
+                for (const auto& spelling : spellings)
+                {
+                    const auto typed = spelling.spell (text);
+                    const auto readBack = plugin->textAt (*parameter, plugin->valueForText (*parameter, typed));
+                    EXPECT_EQ (readBack, text) << name << " at " << end << ": \"" << typed << "\" (" << text << " "
+                                               << spelling.what << ")";
+                }
+        }
+    }
+}
+
 // A host lists the one program under its name (Steinberg's validator fails an empty one).
 TEST_P (EveryBundle, ListsItsOneProgramUnderTheProductsName)
 {

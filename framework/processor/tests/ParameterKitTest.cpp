@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,42 @@ TEST (ValueTexts, OnOffTextSwitchesAtOneHalf)
     const Case cases[] = { { 0.49f, "Off" }, { 0.5f, "On" }, { 0.0f, "Off" }, { 1.0f, "On" }, { -1.0f, "Off" } };
     for (const auto& c : cases)
         EXPECT_EQ (onOffText (c.value, 1), c.text) << c.value;
+}
+
+// What an on/off parameter shows reads back as that value, however it is typed; a number reads as
+// a number; a text that names neither state names nothing.
+TEST (ValueTexts, OnOffTextsReadBackInAnyLetterCaseAndSpacing)
+{
+    struct Case
+    {
+        const char* typed;
+        std::optional<float> value;
+    };
+    const Case cases[] = {
+        { "Off", 0.0f }, { "On", 1.0f },   { "off", 0.0f },  { "ON", 1.0f },   { " oN ", 1.0f }, { "O f f", 0.0f },
+        { "oFF\t", 0.0f }, { "1", 1.0f },  { "0", 0.0f },    { "0.7", 0.7f },  { "-2", -2.0f },
+        { "", std::nullopt }, { "of", std::nullopt }, { "onn", std::nullopt }, { "yes", std::nullopt },
+        { "Effect On", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (onOffFromText (c.typed), c.value) << '"' << c.typed << '"';
+}
+
+TEST (ValueTexts, TypedNameIndexIgnoresLetterCaseAndSpacingOnly)
+{
+    const char* names[] = { "Tape Delay", "BBD 1024", "1/8 T" };
+    const auto nameOf = [] (const char* name) { return name; };
+    struct Case
+    {
+        const char* typed;
+        std::optional<int> index;
+    };
+    const Case cases[] = { { "Tape Delay", 0 },      { "tapedelay", 0 },     { "  TAPE   DELAY ", 0 },
+                           { "bbd1024", 1 },         { "1/8t", 2 },          { "1/8 T", 2 },
+                           { "Tape", std::nullopt }, { "BBD 102", std::nullopt }, { "", std::nullopt },
+                           { "Tape-Delay", std::nullopt } };
+    for (const auto& c : cases)
+        EXPECT_EQ (typedNameIndex (c.typed, names, nameOf), c.index) << '"' << c.typed << '"';
 }
 
 TEST (ValueTexts, DecimalsValueToTextWritesExactlyTheGivenDecimals)

@@ -1,9 +1,11 @@
 // Tempo sync: the division table and its searches; the type names.
 #include "products/delay/DelaySync.h"
+#include "products/delay/engine/DelayTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace
@@ -138,5 +140,28 @@ TEST (DelayTypeName, NamesTheRoundedTypeAndErrOutsideTheTable)
                            { 6.5f, "err" },        { 7.0f, "err" },       { -1.0f, "err" } };
     for (const auto& c : cases)
         EXPECT_EQ (delayTypeName (c.value, 0), c.text) << c.value;
+}
+
+// Every type's name reads back as that type, whatever type is current and however it is typed; a
+// number is the type's index, clamped by the parameter's range later.
+TEST (DelayTypeName, ReadsBackEveryNameInAnyLetterCaseAndSpacingAndANumberAsTheIndex)
+{
+    for (int type = 0; type < (int) delayTypes.size(); ++type)
+    {
+        const auto name = delayTypeName ((float) type, 0);
+        for (const auto& typed : { name, name.toLowerCase(), name.toUpperCase(), name.removeCharacters (" "),
+                                   "  " + name.replace (" ", "   ") + " " })
+            EXPECT_EQ (delayTypeFromText (typed), (float) type) << '"' << typed << '"';
+    }
+
+    struct Case
+    {
+        const char* typed;
+        std::optional<float> value;
+    };
+    const Case cases[] = { { "3", 3.0f },        { "0", 0.0f },          { "1024", 1024.0f },
+                           { "BBD", std::nullopt }, { "Tape", std::nullopt }, { "", std::nullopt } };
+    for (const auto& c : cases)
+        EXPECT_EQ (delayTypeFromText (c.typed), c.value) << '"' << c.typed << '"';
 }
 } // namespace
