@@ -81,6 +81,9 @@ AudioSafeParameterAttachment::AudioSafeParameterAttachment (juce::RangedAudioPar
 
 AudioSafeParameterAttachment::~AudioSafeParameterAttachment()
 {
+    // A control that goes mid-touch (its editor closed, the control rebound) leaves no gesture open.
+    if (openGestures > 0)
+        parameter.endChangeGesture();
     parameter.removeListener (this);
     if (control != nullptr)
         control->removeComponentListener (this);
@@ -166,6 +169,8 @@ void AudioSafeParameterAttachment::setValueAsCompleteGesture (float value)
 
 void AudioSafeParameterAttachment::beginGesture()
 {
+    if (openGestures++ > 0)
+        return;
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
     parameter.beginChangeGesture();
@@ -180,6 +185,8 @@ void AudioSafeParameterAttachment::setValueAsPartOfGesture (float value)
 
 void AudioSafeParameterAttachment::endGesture()
 {
+    if (openGestures == 0 || --openGestures > 0)
+        return;
     parameter.endChangeGesture();
 }
 

@@ -79,6 +79,10 @@ public:
 
     void sendInitialUpdate();
 
+    // One touch of a control is one gesture for the host, however the control nests its own: a
+    // slider opens a drag on the press and another inside it on a double-click, a gate button's
+    // click falls inside its press. Only the outermost begin and end reach the parameter; an end
+    // with no begin is dropped, and a gesture still open when the attachment goes is ended then.
     void setValueAsCompleteGesture (float value);
     void beginGesture();
     void setValueAsPartOfGesture (float value);
@@ -111,6 +115,7 @@ private:
     const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
     std::atomic<float> notedValue { 0.0f };
     std::atomic<bool> noted { false };
+    int openGestures = 0; // begins not yet ended, message thread only
 
     JUCE_DECLARE_NON_COPYABLE (AudioSafeParameterAttachment)
 };
@@ -149,6 +154,10 @@ public:
     AudioSafeButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button,
                                juce::UndoManager* undoManager = nullptr);
     ~AudioSafeButtonAttachment() override;
+
+    // A press held as one touch (a momentary button): the clicks inside it join its gesture.
+    void beginTouch() { attachment.beginGesture(); }
+    void endTouch() { attachment.endGesture(); }
 
 private:
     void setValue (float value);

@@ -21,8 +21,12 @@ QuibbButtonGate::QuibbButtonGate()
     button.setTriggeredOnMouseDown (true);
     // A value left at 1 (a restored state, automation, a learnt foot switch still held) is let go
     // first, so that this press is a rise from 0 to 1 like every other.
+    // The whole press, the let-go included, is one touch for the host: the rise and the fall are
+    // each a click of the button.
     button.beforePress = [this]
     {
+        if (attachment != nullptr)
+            attachment->beginTouch();
         if (button.getToggleState())
             button.setToggleState (false, juce::sendNotificationSync);
     };
@@ -35,4 +39,6 @@ void QuibbButtonGate::mouseUp (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown())
         return; // the menu's click, not a press
     button.setToggleState (false, juce::sendNotificationSync);
+    if (attachment != nullptr)
+        attachment->endTouch();
 }

@@ -5,11 +5,7 @@
 #include "framework/controls/ControlAssets.h"
 #include "framework/controls/LookingFabulous.h"
 #include "framework/editor/ProductEditor.h"
-#include "products/chorus/NembraChorusAudioProcessor.h"
-#include "products/compressor/NembraCompressorAudioProcessor.h"
-#include "products/crusher/NembraCrusherAudioProcessor.h"
-#include "products/delay/NembraDelayAudioProcessor.h"
-#include "products/spindra/NembraSpindraAudioProcessor.h"
+#include "tests/EveryProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +17,8 @@
 
 namespace
 {
-struct ProductCase
-{
-    const char* name;
-    std::function<std::unique_ptr<ProductProcessor>()> make;
-};
+using every_product::products;
 
-template <typename Processor>
-ProductCase product (const char* name)
-{
-    return { name, [] { return std::unique_ptr<ProductProcessor> (std::make_unique<Processor>()); } };
-}
-
-const ProductCase products[] = {
-    product<NembraDelayAudioProcessor> ("delay"),     product<NembraCrusherAudioProcessor> ("crusher"),
-    product<NembraSpindraAudioProcessor> ("spindra"), product<NembraChorusAudioProcessor> ("chorus"),
-    product<NembraCompressorAudioProcessor> ("compressor"),
-};
 constexpr int percents[] = { 80, 100, 200 };
 
 // A text as drawn: its label, the control it belongs to (a knob, or the label itself), its glyphs'

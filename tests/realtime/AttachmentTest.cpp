@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -277,6 +279,36 @@ TEST_F (AudioSafeAttachments, AButtonFollowsItsParameterWithoutAClickAndAClickRe
             look.equal (clickedAt[0], 1.0f) << "onClick ran before the parameter took the click";
     }));
     EXPECT_EQ (parameter ("bypass").getValue(), 1.0f);
+}
+
+// However a control nests its own begins and ends (a slider opens a drag on a press and another
+// inside it on a double-click), the host hears one begin and one end; an end with no begin is
+// dropped, and a gesture still open when the attachment goes is ended then.
+TEST_F (AudioSafeAttachments, GiveTheHostOneBeginAndOneEndPerTouchHoweverTheControlNestsThem)
+{
+    using Lines = std::vector<std::string>;
+    controls_test::HostEditLog log (host);
+    auto attachment = std::make_unique<AudioSafeParameterAttachment> (parameter ("gain"), nullptr, nullptr);
+
+    attachment->beginGesture();
+    attachment->beginGesture();
+    attachment->setValueAsPartOfGesture (40.0f);
+    attachment->endGesture();
+    EXPECT_EQ (log.lines, (Lines { "begin gain", "edit gain" })) << "the inner end closed the touch";
+    attachment->setValueAsCompleteGesture (60.0f); // typed while held: inside the same touch
+    attachment->endGesture();
+    attachment->endGesture(); // one too many
+    EXPECT_EQ (log.lines, (Lines { "begin gain", "edit gain", "edit gain", "end gain" }));
+
+    log.lines.clear();
+    attachment->setValueAsCompleteGesture (20.0f);
+    EXPECT_EQ (log.lines, (Lines { "begin gain", "edit gain", "end gain" })) << "the spare end left a begin behind";
+
+    log.lines.clear();
+    attachment->beginGesture();
+    attachment->setValueAsPartOfGesture (30.0f);
+    attachment.reset(); // the control goes mid-touch: an editor closed, a knob rebound
+    EXPECT_EQ (log.lines, (Lines { "begin gain", "edit gain", "end gain" }));
 }
 
 TEST_F (AudioSafeAttachments, ATickGoesOnWhenADeliveredValueDeletesAnAttachmentOrTheHost)
