@@ -59,7 +59,14 @@ check() { "$@" || failed+=("$current"); }
 # tests) it runs.
 norandom=(setarch "$(uname -m)" -R)
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# intercept_tls_get_addr=0: clang 14's runtime (fixed in LLVM 17) takes a dynamic TLS block that
+# starts 16 bytes into a page for one allocated as glibc 2.19 did, with a size and start before it,
+# and reads its range from there. glibc 2.36 takes the block from malloc, so those 16 bytes are
+# ASan's own chunk header: JUCE's VST3 wrapper has a one-byte thread_local in every plug-in, and
+# when its chunk lands at that offset LeakSanitizer scans some 4 GiB from near address 0 at exit
+# and faults, after the test passed. Without the interception the block is still scanned, as the
+# heap chunk it is.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$supp/tsan.supp:print_suppressions=0"
