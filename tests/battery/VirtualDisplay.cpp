@@ -3,6 +3,11 @@
 // X, and ends it when it exits; -noreset, or it would refuse connections each time this process's
 // last one closed. XInitThreads comes first: a hosted editor's X calls come from more than one
 // thread.
+//
+// Built with NEMBRA_OWN_POINTER, a process whose run has a display takes a private one all the
+// same: a display has one pointer, and a test that moves it must not share it with the tests
+// beside it (nor find their windows under it). Without a display given, that process starts none,
+// and its tests skip as every other test that needs one does.
 #include "framework/controls/tests/XDisplay.h"
 
 #include <X11/Xlib.h>
@@ -41,14 +46,20 @@ public:
     VirtualDisplay()
     {
         XInitThreads();
+#ifdef NEMBRA_OWN_POINTER
+        if (onlyListing() || ! nembra_test::displayGiven())
+            return;
+#else
         if (onlyListing() || nembra_test::displayAnswers())
             return;
+#endif
 
         // A number another server holds makes Xvfb leave at once, on its lock: the next one, then.
         for (int number = firstPrivateDisplay; number <= lastPrivateDisplay; ++number)
             if (startServerAt (number))
             {
                 setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
+                setenv ("NEMBRA_OWN_DISPLAY", "1", 1);
                 return;
             }
     }

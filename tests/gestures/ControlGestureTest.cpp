@@ -6,6 +6,7 @@
 #include "framework/controls/QuibbKnob.h"
 #include "framework/controls/QuibbToggle.h"
 #include "framework/controls/tests/ControlsTestUtil.h"
+#include "framework/controls/tests/GestureChecks.h"
 #include "framework/editor/ProductEditor.h"
 #include "framework/processor/tests/Eventually.h"
 #include "products/delay/NembraDelayAudioProcessorEditor.h"
@@ -22,75 +23,8 @@
 namespace
 {
 using controls_test::HostEditLog;
+using namespace gesture_checks;
 using every_product::products;
-
-// What the host heard of one parameter: each gesture with the number of edits inside it, and
-// whatever broke the pattern (a begin inside a gesture, an end outside one, an edit outside every
-// gesture where `editsOnlyInside`, a gesture left open).
-struct Gestures
-{
-    std::vector<int> edits;
-    std::vector<std::string> faults;
-};
-
-Gestures gesturesOf (const std::vector<std::string>& lines, const std::string& id, bool editsOnlyInside)
-{
-    Gestures heard;
-    bool open = false;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const auto& line = lines[i];
-        const auto space = line.find (' ');
-        if (line.substr (space + 1) != id)
-            continue;
-        const auto what = line.substr (0, space);
-        const auto at = " at line " + std::to_string (i);
-        if (what == "begin")
-        {
-            if (open)
-                heard.faults.push_back ("a begin inside a gesture" + at);
-            else
-                heard.edits.push_back (0);
-            open = true;
-        }
-        else if (what == "end")
-        {
-            if (! open)
-                heard.faults.push_back ("an end outside every gesture" + at);
-            open = false;
-        }
-        else if (open)
-            ++heard.edits.back();
-        else if (editsOnlyInside)
-            heard.faults.push_back ("an edit outside every gesture" + at);
-    }
-    if (open)
-        heard.faults.push_back ("a gesture left open");
-    return heard;
-}
-
-// Every parameter the log names: its begins and ends pair up, none inside another. The touched one
-// also has its edits inside its gestures; others may be moved by the processor without a gesture
-// (Spindra's Mode, which its buttons step).
-std::vector<std::string> faultsOfAll (const std::vector<std::string>& lines, const std::string& touched)
-{
-    std::map<std::string, bool> ids;
-    for (const auto& line : lines)
-        ids[line.substr (line.find (' ') + 1)] = true;
-    std::vector<std::string> faults;
-    for (const auto& [id, unused] : ids)
-        for (const auto& fault : gesturesOf (lines, id, id == touched).faults)
-            faults.push_back (id + ": " + fault);
-    return faults;
-}
-
-std::string joined (const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += "\n  " + line;
-    return text;
-}
 
 template <typename Control>
 std::vector<Control*> everyControlOf (juce::Component& root)

@@ -7,11 +7,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/keysym.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
@@ -563,14 +566,11 @@ void HostedEditor::waitForPluginWindow()
     while (! followed() && juce::Time::getMillisecondCounter() < deadline);
 }
 
-juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
+namespace
 {
-    const PeerWindow host (*view);
-    if (host.display == nullptr)
-        return {};
-    auto* display = host.display;
-
-    // Our window, JUCE's XEmbed host window in it, the plug-in's window in that.
+// Our window, JUCE's XEmbed host window in it, the plug-in's window in that (0 while there is none).
+Window pluginWindowIn (Display* display, Window hostWindow)
+{
     auto firstChildOf = [display] (Window parent) -> Window
     {
         Window root = 0, parentOfParent = 0, first = 0;
@@ -584,15 +584,66 @@ juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
         }
         return first;
     };
+    if (const auto embedding = firstChildOf (hostWindow))
+        return firstChildOf (embedding);
+    return 0;
+}
+} // namespace
+
+juce::Rectangle<int> HostedEditor::pluginWindowBounds() const
+{
+    const PeerWindow host (*view);
+    if (host.display == nullptr)
+        return {};
+
     juce::Rectangle<int> result;
-    if (const auto embedding = firstChildOf (host.window))
-        if (const auto plugInWindow = firstChildOf (embedding))
-        {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, plugInWindow, &attributes) != 0 && attributes.map_state == IsViewable)
-                result = { attributes.x, attributes.y, attributes.width, attributes.height };
-        }
+    if (const auto plugInWindow = pluginWindowIn (host.display, host.window))
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (host.display, plugInWindow, &attributes) != 0 && attributes.map_state == IsViewable)
+            result = { attributes.x, attributes.y, attributes.width, attributes.height };
+    }
     return result;
+}
+
+bool HostedEditor::sendMouse (Mouse what, juce::Point<int> at, bool controlHeld)
+{
+    const PeerWindow host (*view);
+    if (host.display == nullptr)
+        return false;
+    auto* display = host.display;
+    const auto target = pluginWindowIn (display, host.window);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (target == 0 || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, target, DefaultRootWindow (display), at.x, at.y, &x, &y, &child);
+    const auto control = XKeysymToKeycode (display, XK_Control_L);
+    if (controlHeld)
+        XTestFakeKeyEvent (display, control, True, CurrentTime);
+
+    XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+    switch (what)
+    {
+        case Mouse::press: XTestFakeButtonEvent (display, Button1, True, CurrentTime); break;
+        case Mouse::release: XTestFakeButtonEvent (display, Button1, False, CurrentTime); break;
+        case Mouse::move: break;
+        case Mouse::wheelUp:
+        case Mouse::wheelDown:
+        {
+            const auto wheel = what == Mouse::wheelUp ? Button4 : Button5;
+            XTestFakeButtonEvent (display, wheel, True, CurrentTime);
+            XTestFakeButtonEvent (display, wheel, False, CurrentTime);
+            break;
+        }
+    }
+
+    if (controlHeld)
+        XTestFakeKeyEvent (display, control, False, CurrentTime);
+    XSync (display, False);
+    return true;
 }
 
 void HostedEditor::pump (int milliseconds)

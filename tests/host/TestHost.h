@@ -61,6 +61,8 @@
 //                                       its plug-in)
 //   editor->setSize (w, h)              the host's resize; returns once the plug-in's X window follows
 //   editor->pump (ms)                   runs the message loop (the plug-in's view paints)
+//   editor->sendMouse (Mouse::press, at)  the display's pointer at a point of the editor: moved,
+//                                       pressed, released, wheeled, as a user's mouse (XTest)
 //   editor->grab()                      the window's pixels from the X server (the plug-in's own X
 //                                       child window included), also while other windows cover it;
 //                                       createComponentSnapshot cannot see it
@@ -185,6 +187,22 @@ public:
     // The size of the plug-in's own X window inside the host window, as the X server has it
     // (empty while there is none).
     juce::Rectangle<int> pluginWindowBounds() const;
+
+    // The display's real pointer at a point of the editor, moved, pressed and released through the
+    // X server's test extension, as a user's mouse would (the plug-in reads the events on its own
+    // connection, while the message loop runs). A press or a release moves the pointer there
+    // first; a move with the button down is a drag; the wheel turns one notch. With controlHeld,
+    // the Control key is down meanwhile. False when there was no window or no test extension.
+    // A display has one pointer: tests that use it run on a display of their own (tests/pointer).
+    enum class Mouse
+    {
+        move,
+        press,
+        release,
+        wheelUp,
+        wheelDown
+    };
+    bool sendMouse (Mouse what, juce::Point<int> at, bool controlHeld = false);
 
 private:
     void waitForPluginWindow();
