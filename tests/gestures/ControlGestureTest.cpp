@@ -148,6 +148,23 @@ void clickButtonOf (Control& control)
     control.mouseUp (up);
 }
 
+// A product's processor, prepared, with its editor open at full size (closed before the processor),
+// and what the host hears of it.
+struct OpenedProduct
+{
+    explicit OpenedProduct (const every_product::ProductCase& product) : processor (product.make())
+    {
+        processor->prepareToPlay (44100.0, 256);
+        editor.reset (processor->createEditor());
+        if (editor != nullptr)
+            editor->setSize (1200, 620);
+    }
+
+    std::unique_ptr<ProductProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    HostEditLog log { *processor };
+};
+
 class ControlGestures : public ::testing::Test
 {
 protected:
@@ -182,18 +199,15 @@ TEST_F (ControlGestures, EveryKnobTouchIsOneGesturePerPress)
     int knobs = 0;
     for (const auto& productCase : products)
     {
-        auto processor = productCase.make();
-        processor->prepareToPlay (44100.0, 256);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-        ASSERT_NE (editor, nullptr);
-        editor->setSize (1200, 620);
-        HostEditLog log (*processor);
+        OpenedProduct opened (productCase);
+        ASSERT_NE (opened.editor, nullptr);
+        auto& log = opened.log;
 
-        for (auto* knob : everyControlOf<LabelKnob> (*editor))
+        for (auto* knob : everyControlOf<LabelKnob> (*opened.editor))
         {
             ++knobs;
             const auto id = knob->getComponentID();
-            auto* parameter = processor->parameters.getParameter (id);
+            auto* parameter = opened.processor->parameters.getParameter (id);
             ASSERT_NE (parameter, nullptr) << productCase.name << " " << id;
             const float start = parameter->getDefaultValue() < 0.5f ? 0.75f : 0.25f;
             const float towardsMiddle = start < 0.5f ? 1.0f : -1.0f;
@@ -250,12 +264,9 @@ TEST_F (ControlGestures, EveryToggleClickButtonPressAndTypePickIsOneGesture)
     int toggles = 0, buttons = 0;
     for (const auto& productCase : products)
     {
-        auto processor = productCase.make();
-        processor->prepareToPlay (44100.0, 256);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-        ASSERT_NE (editor, nullptr);
-        editor->setSize (1200, 620);
-        HostEditLog log (*processor);
+        OpenedProduct opened (productCase);
+        ASSERT_NE (opened.editor, nullptr);
+        auto& log = opened.log;
 
         const auto expectOneGesture = [&] (const juce::String& id, int edits)
         {
@@ -264,11 +275,11 @@ TEST_F (ControlGestures, EveryToggleClickButtonPressAndTypePickIsOneGesture)
             EXPECT_EQ (heard.edits, std::vector<int> { edits }) << joined (log.lines);
         };
 
-        for (auto* toggle : everyControlOf<QuibbToggle> (*editor))
+        for (auto* toggle : everyControlOf<QuibbToggle> (*opened.editor))
         {
             ++toggles;
             const auto id = toggle->getComponentID();
-            auto* parameter = processor->parameters.getParameter (id);
+            auto* parameter = opened.processor->parameters.getParameter (id);
             ASSERT_NE (parameter, nullptr) << productCase.name << " " << id;
             for (int click = 0; click < 2; ++click) // off and on again, or on and off
             {
@@ -281,7 +292,7 @@ TEST_F (ControlGestures, EveryToggleClickButtonPressAndTypePickIsOneGesture)
             }
         }
 
-        for (auto* button : everyControlOf<QuibbButtonGate> (*editor))
+        for (auto* button : everyControlOf<QuibbButtonGate> (*opened.editor))
         {
             ++buttons;
             const auto id = button->getComponentID();
@@ -289,13 +300,13 @@ TEST_F (ControlGestures, EveryToggleClickButtonPressAndTypePickIsOneGesture)
             log.lines.clear();
             clickButtonOf (*button);
             expectOneGesture (id, 2); // the rise and the fall
-            EXPECT_EQ (processor->parameters.getParameter (id)->getValue(), 0.0f);
+            EXPECT_EQ (opened.processor->parameters.getParameter (id)->getValue(), 0.0f);
         }
 
-        if (auto* delayEditor = dynamic_cast<NembraDelayAudioProcessorEditor*> (editor.get()))
+        if (auto* delayEditor = dynamic_cast<NembraDelayAudioProcessorEditor*> (opened.editor.get()))
         {
             auto& box = delayEditor->delayTypeBox;
-            auto* type = processor->parameters.getParameter ("TapeMode");
+            auto* type = opened.processor->parameters.getParameter ("TapeMode");
             for (const int item : { 3, 6, 0 })
             {
                 SCOPED_TRACE ("delay type picked: item " + juce::String (item));

@@ -56,6 +56,28 @@ private:
 
     std::vector<std::unique_ptr<Listener>> listeners;
 };
+
+// A bundle loaded and prepared, its editor open and painted (the pointer lands on what it shows).
+struct Hosted
+{
+    std::unique_ptr<TestHost::Plugin> plugin;
+    std::unique_ptr<TestHost::HostedEditor> editor; // destroyed before its plug-in
+};
+
+Hosted openAndPainted (const juce::File& bundle)
+{
+    Hosted hosted;
+    hosted.plugin = TestHost::loadOrFail (bundle);
+    if (hosted.plugin == nullptr)
+        return hosted;
+    hosted.plugin->prepare (44100.0, 512);
+    hosted.editor = hosted.plugin->openEditor();
+    if (hosted.editor == nullptr)
+        return hosted;
+    EXPECT_TRUE (TestHost::grabUntil (*hosted.editor, [] (const juce::Image& shown, nembra_test::Look& look)
+                                      { look.that (TestHost::coloursIn (shown, 3) > 20u) << "painted"; }));
+    return hosted;
+}
 } // namespace
 
 // Every product's main knob (its centre at (600, 240) of the canvas in all five) clicked, dragged,
@@ -69,13 +91,10 @@ TEST_P (EveryEditor, TouchesReachTheHostAsOneGestureEachAndNoneInsideAnother)
     NEMBRA_NEEDS_X_DISPLAY();
     ASSERT_NE (std::getenv ("NEMBRA_OWN_DISPLAY"), nullptr) << "no display of its own for the pointer";
 
-    auto plugin = TestHost::loadOrFail (GetParam().bundle);
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepare (44100.0, 512);
-    auto editor = plugin->openEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (TestHost::grabUntil (*editor, [] (const juce::Image& shown, nembra_test::Look& look)
-                                      { look.that (TestHost::coloursIn (shown, 3) > 20u) << "painted"; }));
+    const auto hosted = openAndPainted (GetParam().bundle);
+    ASSERT_NE (hosted.editor, nullptr);
+    auto& plugin = hosted.plugin;
+    auto& editor = hosted.editor;
 
     const double scale = editor->bounds().getWidth() / 1200.0;
     const auto at = [scale] (double x, double y)
@@ -168,13 +187,10 @@ TEST (SpindraEditorPointer, AModeButtonPressIsOneGestureWithItsRiseAndFall)
     if (! bundle.exists())
         GTEST_SKIP() << "Nembra Spindra is not built";
 
-    auto plugin = TestHost::loadOrFail (bundle);
-    ASSERT_NE (plugin, nullptr);
-    plugin->prepare (44100.0, 512);
-    auto editor = plugin->openEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (TestHost::grabUntil (*editor, [] (const juce::Image& shown, nembra_test::Look& look)
-                                      { look.that (TestHost::coloursIn (shown, 3) > 20u) << "painted"; }));
+    const auto hosted = openAndPainted (bundle);
+    ASSERT_NE (hosted.editor, nullptr);
+    auto& plugin = hosted.plugin;
+    auto& editor = hosted.editor;
     const double scale = editor->bounds().getWidth() / 1200.0;
     const auto modeDown = juce::Point<int> (juce::roundToInt (456.0 * scale), juce::roundToInt (408.0 * scale));
     auto* mode = plugin->parameter ("Mode");
