@@ -13,10 +13,11 @@
 # off under the sanitizers (they own malloc), so the real-time allocation checks report "not
 # counted" there.
 #
-# Two cores (-j2), from scratch, with the rest of the machine busy: about 9.5 min for the ASan
-# build, 5 min for its tests, half a minute of fuzzing (two workers), 1 min for the engines under
-# TSan, 3.5 min for the host level's build under TSan and 5.5 min for its tests (two fresh clones
-# side by side on two cores each, the other four cores busy: 25 min of a 35 min run).
+# Two cores (-j2), from scratch, with the rest of the machine busy: about 8 to 9 min for the ASan
+# build, 11 min for its tests, half a minute of fuzzing (two workers), 1 min for the engines under
+# TSan, 3.5 min for the host level's build under TSan and 3.5 min for its tests (two fresh clones
+# side by side on two cores each, the other four cores busy, after the build command had installed
+# the plug-ins: 27 min of a 39 to 40 min run).
 #
 #   scripts/sanitizers.sh [asan] [tsan-engines] [tsan-host]   (no argument: all three)
 # Environment: NEMBRA_JOBS (default: nproc), NEMBRA_SANITIZER_BUILDS (default: build-sanitizers).
