@@ -31,14 +31,15 @@ if [ -n "$installed" ] && mkdir "$scratch/company" && unshare --mount true 2>/de
     hide=yes
 fi
 
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+XDG_CACHE_HOME="$scratch/cache" XDG_DOCUMENTS_DIR="$scratch/home/Documents"
+export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
+
 if [ $hide = yes ]; then
-    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-        XDG_CACHE_HOME="$scratch/cache" XDG_DOCUMENTS_DIR="$scratch/home/Documents" \
-        unshare --mount sh -c 'mount --bind "$1" "$2" 2>/dev/null; shift 2; exec "$@"' \
+    unshare --mount sh -c 'mount --bind "$1" "$2" 2>/dev/null; shift 2; exec "$@"' \
         run_isolated.sh "$scratch/company" "$installed" "$@"
 else
-    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-        XDG_CACHE_HOME="$scratch/cache" XDG_DOCUMENTS_DIR="$scratch/home/Documents" "$@"
+    "$@"
 fi
 status=$?
 # A test that dies without a word (a signal, an exit from a library) still says how it ended.

@@ -19,10 +19,10 @@ void QuibbButton::mouseDown (const juce::MouseEvent& e)
 QuibbButtonGate::QuibbButtonGate()
 {
     button.setTriggeredOnMouseDown (true);
-    // A value left at 1 (a restored state, automation, a learnt foot switch still held) is let go
-    // first, so that this press is a rise from 0 to 1 like every other.
-    // The whole press, the let-go included, is one touch for the host: the rise and the fall are
-    // each a click of the button.
+    // The whole press is one touch for the host, opened here and closed on release; the rise and
+    // the fall are each a click of the button inside it. A value left at 1 (a restored state,
+    // automation, a learnt foot switch still held) is let go first, within the same touch, so that
+    // this press is a rise from 0 to 1 like every other.
     button.beforePress = [this]
     {
         if (attachment != nullptr)
