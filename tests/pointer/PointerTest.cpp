@@ -1,6 +1,7 @@
 // The mouse on a hosted editor, as a user moves it: what the host hears of the plug-in's
 // parameters while a knob and a switch are touched.
 #include "framework/controls/tests/GestureChecks.h"
+#include "framework/controls/tests/HostEditLog.h"
 #include "tests/host/ProductChecks.h"
 
 #include <cstdlib>
@@ -18,44 +19,12 @@ class EveryEditor : public ::testing::TestWithParam<TestHost::Bundle>
 {
 };
 
-// What the host hears of its plug-in's parameters, in order: "begin <name>", "edit <name>" and
-// "end <name>" (the plug-in's beginEdit, performEdit and endEdit, which JUCE's host hands to its
-// own parameters). Message thread.
-class HostGestureLog
+// A hosted plug-in's parameters by their names, for the log of what the host hears (their IDs
+// are the host's numbers).
+controls_test::HostEditLog::NameOf namesIn (TestHost::Plugin& plugin)
 {
-public:
-    explicit HostGestureLog (TestHost::Plugin& plugin)
-    {
-        for (auto* parameter : plugin.processorParameters())
-            listeners.push_back (std::make_unique<Listener> (*parameter, plugin.info (*parameter).name, lines));
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    struct Listener : juce::AudioProcessorParameter::Listener
-    {
-        Listener (juce::AudioProcessorParameter& parameterToLog, const juce::String& nameToUse,
-                  std::vector<std::string>& linesToUse)
-            : parameter (parameterToLog), name (nameToUse.toStdString()), lines (linesToUse)
-        {
-            parameter.addListener (this);
-        }
-        ~Listener() override { parameter.removeListener (this); }
-
-        void parameterValueChanged (int, float) override { lines.push_back ("edit " + name); }
-        void parameterGestureChanged (int, bool starting) override
-        {
-            lines.push_back ((starting ? "begin " : "end ") + name);
-        }
-
-        juce::AudioProcessorParameter& parameter;
-        const std::string name;
-        std::vector<std::string>& lines;
-    };
-
-    std::vector<std::unique_ptr<Listener>> listeners;
-};
+    return [&plugin] (juce::AudioProcessorParameter& parameter) { return plugin.info (parameter).name; };
+}
 
 // A bundle loaded and prepared, its editor open and painted (the pointer lands on what it shows).
 struct Hosted
@@ -101,7 +70,7 @@ TEST_P (EveryEditor, TouchesReachTheHostAsOneGestureEachAndNoneInsideAnother)
     { return juce::Point<int> (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
     const auto knob = at (600.0, 240.0);
     const auto effect = at (1165.0, 529.0);
-    HostGestureLog log (*plugin);
+    controls_test::HostEditLog log (plugin->instance(), namesIn (*plugin));
 
     // What the host heard since the touch, checked until it holds: one gesture per entry of
     // `edits`, each with that many edits (oneOrMore, anyNumber), for the parameter named.
@@ -198,7 +167,7 @@ TEST (SpindraEditorPointer, AModeButtonPressIsOneGestureWithItsRiseAndFall)
     const auto modeBefore = plugin->getNormalised (*mode);
     ASSERT_GT (modeBefore, 0.0f) << "a step down to take";
 
-    HostGestureLog log (*plugin);
+    controls_test::HostEditLog log (plugin->instance(), namesIn (*plugin));
     editor->sendMouse (Mouse::press, modeDown);
     editor->sendMouse (Mouse::release, modeDown);
     EXPECT_TRUE (nembra_test::eventually ([&] (nembra_test::Look& look)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/QuibbKnob.h"
+#include "framework/controls/tests/HostEditLog.h"
 #include "framework/controls/tests/SamePixels.h"
 #include "framework/processor/tests/BareProcessor.h"
 
@@ -143,34 +144,6 @@ void release (Control& control, juce::Point<float> releaseAt,
     static_cast<juce::Component&> (control.button).mouseUp (e);
     control.mouseUp (e);
 }
-
-// What JUCE's plug-in wrappers hear of a processor's parameters: the VST3 wrapper turns these very
-// calls into the host's beginEdit, performEdit and endEdit. One line each: "begin <id>",
-// "edit <id>", "end <id>". Message thread only.
-class HostEditLog : private juce::AudioProcessorListener
-{
-public:
-    explicit HostEditLog (juce::AudioProcessor& processorToLog) : processor (processorToLog) { processor.addListener (this); }
-    ~HostEditLog() override { processor.removeListener (this); }
-
-    std::vector<std::string> lines;
-
-private:
-    void add (const char* what, int index)
-    {
-        juce::String id (index);
-        if (auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (processor.getParameters()[index]))
-            id = parameter->getParameterID();
-        lines.push_back (std::string (what) + " " + id.toStdString());
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ("edit", index); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-};
 
 inline void runMessageLoop (int milliseconds = 30)
 {
