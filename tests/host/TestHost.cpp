@@ -14,7 +14,6 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
