@@ -23,6 +23,7 @@
 namespace
 {
 using controls_test::HostEditLog;
+using controls_test::mouseEventAt;
 using namespace gesture_checks;
 using every_product::products;
 
@@ -43,18 +44,6 @@ std::vector<Control*> everyControlOf (juce::Component& root)
     return found;
 }
 
-// A mouse event on `component` as the desktop's mouse delivers it.
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
-                          juce::Point<float> downAt, int clicks)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, downAt, now, clicks,
-                             position != downAt);
-}
-
 // The knob hears its slider's mouse after the slider itself, as JUCE calls a component's listeners.
 void pressKnob (LabelKnob& knob, const juce::MouseEvent& e)
 {
@@ -73,16 +62,16 @@ void dragKnob (LabelKnob& knob, float pixels, int steps, juce::ModifierKeys held
 {
     const auto mods = held.withFlags (juce::ModifierKeys::leftButtonModifier);
     const auto centre = knob.slider.getLocalBounds().getCentre().toFloat();
-    pressKnob (knob, mouseAt (knob.slider, centre, mods, centre, 1));
+    pressKnob (knob, mouseEventAt (knob.slider, centre, mods, centre, 1));
     auto at = centre;
     for (int step = 1; step <= steps; ++step)
     {
         at = centre.translated (0.0f, -pixels * (float) step / (float) steps);
-        const auto e = mouseAt (knob.slider, at, mods, centre, 1);
+        const auto e = mouseEventAt (knob.slider, at, mods, centre, 1);
         knob.slider.mouseDrag (e);
         knob.mouseDrag (e);
     }
-    releaseKnob (knob, mouseAt (knob.slider, at, held, centre, 1));
+    releaseKnob (knob, mouseEventAt (knob.slider, at, held, centre, 1));
 }
 
 void wheelKnob (LabelKnob& knob, float deltaY)
@@ -94,7 +83,7 @@ void wheelKnob (LabelKnob& knob, float deltaY)
     wheel.isSmooth = false;
     wheel.isInertial = false;
     const auto centre = knob.slider.getLocalBounds().getCentre().toFloat();
-    knob.slider.mouseWheelMove (mouseAt (knob.slider, centre, {}, centre, 0), wheel);
+    knob.slider.mouseWheelMove (mouseEventAt (knob.slider, centre, {}, centre, 0), wheel);
 }
 
 // Two presses, the second one a double-click. JUCE's slider opens a drag on each press and one more
@@ -110,10 +99,10 @@ void doubleClickKnob (LabelKnob& knob, DoubleClickArrives arrives)
 {
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const auto centre = knob.slider.getLocalBounds().getCentre().toFloat();
-    pressKnob (knob, mouseAt (knob.slider, centre, left, centre, 1));
-    releaseKnob (knob, mouseAt (knob.slider, centre, {}, centre, 1));
-    pressKnob (knob, mouseAt (knob.slider, centre, left, centre, 2));
-    const auto release = mouseAt (knob.slider, centre, {}, centre, 2);
+    pressKnob (knob, mouseEventAt (knob.slider, centre, left, centre, 1));
+    releaseKnob (knob, mouseEventAt (knob.slider, centre, {}, centre, 1));
+    pressKnob (knob, mouseEventAt (knob.slider, centre, left, centre, 2));
+    const auto release = mouseEventAt (knob.slider, centre, {}, centre, 2);
     if (arrives == DoubleClickArrives::whileHeld)
         knob.slider.mouseDoubleClick (release);
     releaseKnob (knob, release);
@@ -137,15 +126,8 @@ void typeIntoKnob (LabelKnob& knob, const juce::String& text)
 template <typename Control>
 void clickButtonOf (Control& control)
 {
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    const auto centre = control.button.getLocalBounds().getCentre().toFloat();
-    juce::Component& button = control.button;
-    const auto down = mouseAt (button, centre, left, centre, 1);
-    button.mouseDown (down);
-    control.mouseDown (down);
-    const auto up = mouseAt (button, centre, {}, centre, 1);
-    button.mouseUp (up);
-    control.mouseUp (up);
+    controls_test::pressDown (control);
+    controls_test::release (control, { 2.0f, 2.0f });
 }
 
 // A product's processor, prepared, with its editor open at full size (closed before the processor),

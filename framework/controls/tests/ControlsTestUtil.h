@@ -113,16 +113,24 @@ inline double inkOf (const juce::Image& image)
     return sum;
 }
 
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods,
-                                    juce::Component* eventComponent = nullptr)
+// A mouse event on `component` as the desktop's mouse delivers it: at `position`, pressed at
+// `downAt` (a drag where they differ), the press's `clicks`.
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                      juce::Point<float> downAt, int clicks)
 {
-    auto* target = eventComponent != nullptr ? eventComponent : &component;
-    const juce::Point<float> position (2.0f, 2.0f);
+    const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, target, target, juce::Time::getCurrentTime(),
-                             position, juce::Time::getCurrentTime(), 1, false);
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, downAt, now, clicks,
+                             position != downAt);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods,
+                                    juce::Component* eventComponent = nullptr)
+{
+    const juce::Point<float> position (2.0f, 2.0f);
+    return mouseEventAt (eventComponent != nullptr ? *eventComponent : component, position, mods, position, 1);
 }
 
 // A press on a parameter button's picture, and its release at `releaseAt` (the control's own
